@@ -1,0 +1,48 @@
+// Drives A: to Z: as folders of the host: a fixed disk is one folder, a
+// removable drive holds a list of media (each a folder) of which one or none
+// is inserted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Nominal capacities of diskettes, and what DOS's free-space function reports
+// for them in total (clusters x bytes per cluster).
+enum class Capacity : uint8_t { Folder, K360, K720, M1_2, M1_44 };
+
+struct Medium {
+    std::string folder;
+    bool write_protected = false;
+    Capacity capacity = Capacity::Folder;
+    // A test's "fill the medium": the total size it behaves as having, in
+    // bytes (0: its nominal capacity, or the host's space for a folder).
+    uint64_t fill_total = 0;
+};
+
+// Parses "360K", "720K", "1.2M" or "1.44M" (any case).
+std::optional<Capacity> parse_capacity(const std::string& text);
+
+struct DiskGeometry {
+    uint16_t sectors_per_cluster;
+    uint16_t bytes_per_sector;
+    uint16_t total_clusters;
+};
+// The layout DOS reports for a formatted diskette of that capacity.
+DiskGeometry diskette_geometry(Capacity capacity);
+
+struct Drive {
+    bool removable = false;
+    std::vector<Medium> media; // a fixed disk has exactly one
+    int inserted = -1;         // index into media, -1 when none
+    int root_fd = -1;          // the inserted medium's folder, open
+    std::string root_path;     // and its absolute host path
+    std::string cwd;           // current directory, "" for the root, else "\DIR\SUB"
+
+    const Medium* medium() const { return inserted >= 0 ? &media[inserted] : nullptr; }
+};
+
+} // namespace pc

@@ -1,0 +1,643 @@
+// DOS handles, paths, directories and drives on the host's folders.
+#include "platform/pc/machine_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace pc {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Splits "X:rest" into the drive index and the rest; -1 for a letter that is
+// no drive letter.
+int parse_drive(const std::string& path, int current, std::string& rest) {
+    if (path.size() >= 2 && path[1] == ':') {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        rest = path.substr(2);
+        return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
+    }
+    rest = path;
+    return current;
+}
+
+// Sums what a folder tree takes on a disk with `cluster`-byte clusters: each
+// file rounded up to whole clusters, each folder one cluster.
+uint64_t tree_usage(int dir_fd, uint32_t cluster, int depth) {
+    uint64_t used = 0;
+    int fd = dup(dir_fd);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
+    rewinddir(dir);
+    while (dirent* e = readdir(dir)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            used += (static_cast<uint64_t>(st.st_size) + cluster - 1) / cluster * cluster;
+        } else if (S_ISDIR(st.st_mode) && depth < 32) {
+            used += cluster;
+            int sub = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                used += tree_usage(sub, cluster, depth + 1);
+                close(sub);
+            }
+        }
+    }
+    closedir(dir);
+    return used;
+}
+
+// Text-mode output: each line feed goes out as CR LF.
+std::string to_crlf(const char* data, unsigned count) {
+    std::string out;
+    out.reserve(count + count / 16);
+    for (unsigned i = 0; i < count; ++i) {
+        if (data[i] == '\n')
+            out += '\r';
+        out += data[i];
+    }
+    return out;
+}
+
+} // namespace
+
+// --- Paths ---------------------------------------------------------------------------
+
+bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) {
+    std::string rest;
+    r.drive = parse_drive(dos_path, current_drive_, rest);
+    if (r.drive < 0 || !drives_[r.drive])
+        return false; // invalid drive: an ordinary error
+    if (!medium_ready(r.drive, for_write))
+        return false;
+    const Drive& d = *drives_[r.drive];
+    std::vector<std::string> components;
+    if (!hostfs::split_dos_path(d.cwd, rest, components))
+        return false;
+    if (components.empty()) {
+        // The root itself: exists as a folder, holds no name.
+        r.parent_fd = fcntl(d.root_fd, F_DUPFD_CLOEXEC, 0);
+        r.exists = true;
+        return r.parent_fd >= 0;
+    }
+    std::string last = components.back();
+    components.pop_back();
+    r.device = hostfs::device_name(last);
+    if (r.device != hostfs::Device::None) {
+        r.exists = true;
+        r.name = upper(last);
+        return true;
+    }
+    r.parent = components;
+    r.parent_fd = hostfs::open_directory(d.root_fd, r.parent);
+    if (r.parent_fd < 0)
+        return false;
+    r.name = hostfs::find_entry(r.parent_fd, last);
+    r.exists = !r.name.empty();
+    if (!r.exists)
+        r.name = upper(last);
+    return true;
+}
+
+Machine::OpenFile* Machine::file(int handle) {
+    auto it = files_.find(handle);
+    return it == files_.end() ? nullptr : it->second.get();
+}
+
+int Machine::new_handle(std::unique_ptr<OpenFile> f) {
+    // Handles 0 to 4 are DOS's standard devices.
+    int handle = 5;
+    while (files_.count(handle))
+        ++handle;
+    if (handle >= 255) {
+        if (f->fd >= 0)
+            ::close(f->fd);
+        return -1;
+    }
+    files_[handle] = std::move(f);
+    return handle;
+}
+
+// --- Files ---------------------------------------------------------------------------
+
+int Machine::open(const std::string& path, DosAccess access, DosTranslation translation) {
+    dos_entry();
+    Resolved r;
+    if (!resolve(path, r, false) || !r.exists || r.name.empty())
+        return -1;
+    auto f = std::make_unique<OpenFile>();
+    f->drive = r.drive;
+    f->access = access;
+    f->translation = translation;
+    f->device = r.device;
+    if (r.device == hostfs::Device::None) {
+        if (host_fault(HostOp::Open))
+            return critical(r.drive, 12) ? 0 : -1;
+        int flags = access == DOS_READ ? O_RDONLY : access == DOS_WRITE ? O_WRONLY : O_RDWR;
+        f->fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
+                                     flags, 0);
+        if (f->fd < 0)
+            return -1;
+        struct stat st {};
+        if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(f->fd);
+            return -1;
+        }
+    }
+    return new_handle(std::move(f));
+}
+
+int Machine::create(const std::string& path, DosTranslation translation) {
+    dos_entry();
+    Resolved r;
+    if (!resolve(path, r, true) || r.name.empty())
+        return -1;
+    auto f = std::make_unique<OpenFile>();
+    f->drive = r.drive;
+    f->access = DOS_READWRITE;
+    f->translation = translation;
+    f->device = r.device;
+    if (r.device == hostfs::Device::None) {
+        if (host_fault(HostOp::Open))
+            return critical(r.drive, 12) ? 0 : -1;
+        int root = drives_[r.drive]->root_fd;
+        if (r.exists) {
+            // DOS refuses to truncate a read-only file or a folder.
+            int probe = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name, O_RDONLY, 0);
+            if (probe < 0)
+                return -1;
+            struct stat st {};
+            bool refused = fstat(probe, &st) != 0 || !S_ISREG(st.st_mode) ||
+                           (hostfs::dos_attributes(probe, false) & DOS_ATTR_READONLY);
+            ::close(probe);
+            if (refused)
+                return -1;
+        }
+        f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name,
+                                     O_RDWR | O_CREAT | O_TRUNC, 0666);
+        if (f->fd < 0)
+            return -1;
+    }
+    return new_handle(std::move(f));
+}
+
+int Machine::read(int handle, void* buffer, unsigned count) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f || f->access == DOS_WRITE)
+        return -1;
+    if (f->device != hostfs::Device::None) {
+        if (f->device != hostfs::Device::Con)
+            return 0;
+        // The console reads a line of keys.
+        auto* out = static_cast<char*>(buffer);
+        unsigned n = 0;
+        while (n < count) {
+            char c = static_cast<char>(read_key_dos());
+            if (c == 0) {
+                read_key_dos();
+                continue;
+            }
+            out[n++] = c == '\r' ? '\n' : c;
+            if (c == '\r')
+                break;
+        }
+        return static_cast<int>(n);
+    }
+    if (!medium_ready(f->drive, false))
+        return -1;
+    if (host_fault(HostOp::Read))
+        return critical(f->drive, 12) ? 0 : -1;
+    if (f->translation == DOS_BINARY) {
+        ssize_t n = ::read(f->fd, buffer, count);
+        return n < 0 ? (critical(f->drive, 11), -1) : static_cast<int>(n);
+    }
+
+    // Text: CR LF reads as LF, a Ctrl-Z ends the data.
+    auto* out = static_cast<char*>(buffer);
+    unsigned produced = 0;
+    while (produced < count && !f->at_end) {
+        char raw[512];
+        ssize_t n = ::read(f->fd, raw, std::min<size_t>(sizeof raw, count - produced));
+        if (n < 0)
+            return critical(f->drive, 11) ? 0 : -1;
+        if (n == 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            char c = raw[i];
+            if (c == 0x1A) {
+                f->at_end = true;
+                lseek(f->fd, i - n, SEEK_CUR);
+                break;
+            }
+            if (c == '\r') {
+                char next = 0;
+                if (i + 1 < n) {
+                    next = raw[i + 1];
+                } else if (::read(f->fd, &next, 1) == 1) {
+                    lseek(f->fd, -1, SEEK_CUR);
+                }
+                if (next == '\n')
+                    continue;
+            }
+            out[produced++] = c;
+        }
+        if (produced > 0)
+            break;
+    }
+    return static_cast<int>(produced);
+}
+
+uint64_t Machine::limited_total(const Drive& d) const {
+    const Medium* m = d.medium();
+    if (!m)
+        return 0;
+    if (m->fill_total)
+        return m->fill_total;
+    if (m->capacity == Capacity::Folder)
+        return 0;
+    DiskGeometry g = diskette_geometry(m->capacity);
+    return static_cast<uint64_t>(g.total_clusters) * g.bytes_per_sector * g.sectors_per_cluster;
+}
+
+uint64_t Machine::used_bytes(const Drive& d, uint32_t cluster) const {
+    return tree_usage(d.root_fd, cluster, 0);
+}
+
+namespace {
+uint32_t cluster_of(const Medium& m) {
+    if (m.capacity == Capacity::Folder)
+        return 512;
+    DiskGeometry g = diskette_geometry(m.capacity);
+    return static_cast<uint32_t>(g.bytes_per_sector) * g.sectors_per_cluster;
+}
+} // namespace
+
+int Machine::write(int handle, const void* buffer, unsigned count) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f || f->access == DOS_READ)
+        return -1;
+    switch (f->device) {
+    case hostfs::Device::Nul:
+        return static_cast<int>(count);
+    case hostfs::Device::Con:
+        write_console(static_cast<const char*>(buffer), count);
+        return static_cast<int>(count);
+    case hostfs::Device::Aux:
+    case hostfs::Device::Prn:
+        // Nothing is attached to the serial and printer ports.
+        return critical(-1, 10) ? 0 : -1;
+    case hostfs::Device::None:
+        break;
+    }
+    if (!medium_ready(f->drive, true))
+        return -1;
+    if (host_fault(HostOp::Write))
+        return critical(f->drive, 12) ? 0 : -1;
+    f->time_set = false;
+
+    const char* data = static_cast<const char*>(buffer);
+    std::string translated;
+    if (f->translation == DOS_TEXT) {
+        translated = to_crlf(data, count);
+        data = translated.data();
+    }
+    size_t want = f->translation == DOS_TEXT ? translated.size() : count;
+
+    // A medium with a fixed size takes what fits in its free clusters.
+    const Drive& d = *drives_[f->drive];
+    if (uint64_t total = limited_total(d)) {
+        uint32_t cluster = cluster_of(*d.medium());
+        uint64_t used = used_bytes(d, cluster);
+        uint64_t free_clusters = used >= total ? 0 : (total - used) / cluster;
+        struct stat st {};
+        fstat(f->fd, &st);
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        uint64_t have = (static_cast<uint64_t>(st.st_size) + cluster - 1) / cluster;
+        uint64_t max_size = (have + free_clusters) * cluster;
+        uint64_t room = max_size > static_cast<uint64_t>(pos) ? max_size - pos : 0;
+        want = std::min<uint64_t>(want, room);
+    }
+
+    size_t done = 0;
+    while (done < want) {
+        ssize_t n = ::write(f->fd, data + done, want - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ENOSPC || errno == EDQUOT)
+                break;
+            return critical(f->drive, 10) ? 0 : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (f->translation == DOS_TEXT && done < translated.size()) {
+        // Count the caller's bytes that went out whole.
+        size_t source = 0, out = 0;
+        while (source < count && out + (static_cast<const char*>(buffer)[source] == '\n' ? 2 : 1) <= done) {
+            out += static_cast<const char*>(buffer)[source] == '\n' ? 2 : 1;
+            ++source;
+        }
+        return static_cast<int>(source);
+    }
+    return f->translation == DOS_TEXT ? static_cast<int>(count) : static_cast<int>(done);
+}
+
+int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f)
+        return -1;
+    if (f->fd < 0)
+        return 0;
+    int whence = from == DOS_SEEK_SET ? SEEK_SET : from == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
+    int64_t target = static_cast<int64_t>(base) + offset;
+    if (target < 0 || target > 0xFFFFFFFFll)
+        return -1;
+    if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0)
+        return -1;
+    f->at_end = false;
+    return target;
+}
+
+int Machine::close(int handle) {
+    dos_entry();
+    auto it = files_.find(handle);
+    if (it == files_.end())
+        return -1;
+    OpenFile& f = *it->second;
+    int rc = 0;
+    if (f.fd >= 0) {
+        if (f.time_set) {
+            timespec times[2];
+            times[0].tv_nsec = UTIME_OMIT;
+            times[1].tv_sec = hostfs::from_dos_time(f.date, f.time);
+            times[1].tv_nsec = 0;
+            futimens(f.fd, times);
+        }
+        rc = ::close(f.fd) == 0 ? 0 : -1;
+    }
+    files_.erase(it);
+    return rc;
+}
+
+int Machine::rename(const std::string& from, const std::string& to) {
+    dos_entry();
+    Resolved a, b;
+    if (!resolve(from, a, true) || !a.exists || a.name.empty() ||
+        a.device != hostfs::Device::None)
+        return -1;
+    if (!resolve(to, b, true) || b.exists || b.name.empty() || b.device != hostfs::Device::None)
+        return -1;
+    if (a.drive != b.drive)
+        return -1; // not the same device
+    return renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+}
+
+int Machine::remove(const std::string& path) {
+    dos_entry();
+    Resolved r;
+    if (!resolve(path, r, true) || !r.exists || r.name.empty() ||
+        r.device != hostfs::Device::None)
+        return -1;
+    struct stat st {};
+    if (fstatat(r.parent_fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+        return -1;
+    if (S_ISREG(st.st_mode)) {
+        int fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
+                                      O_RDONLY, 0);
+        bool read_only = fd >= 0 && (hostfs::dos_attributes(fd, false) & DOS_ATTR_READONLY);
+        if (fd >= 0)
+            ::close(fd);
+        if (read_only)
+            return -1;
+    }
+    return unlinkat(r.parent_fd, r.name.c_str(), 0) == 0 ? 0 : -1;
+}
+
+int Machine::access(const std::string& path) {
+    dos_entry();
+    Resolved r;
+    if (!resolve(path, r, false) || !r.exists)
+        return 0;
+    if (r.device != hostfs::Device::None || r.name.empty())
+        return 1;
+    int fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
+                                  O_PATH, 0);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    return 1;
+}
+
+int64_t Machine::get_ftime(int handle) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f || f->fd < 0)
+        return -1;
+    if (f->time_set)
+        return static_cast<int64_t>(f->date) << 16 | f->time;
+    struct stat st {};
+    if (fstat(f->fd, &st) != 0)
+        return -1;
+    uint16_t date = 0, time = 0;
+    hostfs::to_dos_time(st.st_mtime, date, time);
+    return static_cast<int64_t>(date) << 16 | time;
+}
+
+int Machine::set_ftime(int handle, uint16_t date, uint16_t time) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f || f->fd < 0)
+        return -1;
+    if (!medium_ready(f->drive, true))
+        return -1;
+    // DOS writes the new stamp into the directory when the file is closed.
+    f->time_set = true;
+    f->date = date;
+    f->time = time;
+    return 0;
+}
+
+int Machine::find_first(const std::string& path, uint8_t attribute_mask, DosFindData* found) {
+    dos_entry();
+    Resolved r;
+    if (!resolve(path, r, false) || !r.exists || r.name.empty() ||
+        r.device != hostfs::Device::None)
+        return -1;
+    int fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
+                                  O_RDONLY, 0);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    bool is_dir = S_ISDIR(st.st_mode);
+    uint8_t attributes = hostfs::dos_attributes(fd, is_dir);
+    ::close(fd);
+    // Normal files always match; hidden, system and folders only when asked.
+    uint8_t special = attributes & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY);
+    if ((special & attribute_mask) != special)
+        return -1;
+    std::memset(found, 0, sizeof *found);
+    found->attributes = attributes;
+    found->size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    hostfs::to_dos_time(st.st_mtime, found->date, found->time);
+    std::string name = upper(r.name).substr(0, sizeof found->name - 1);
+    std::memcpy(found->name, name.c_str(), name.size() + 1);
+    return 0;
+}
+
+int Machine::read_line(int handle, char* line, int size) {
+    if (size <= 0)
+        return -1;
+    int n = 0;
+    while (n < size - 1) {
+        char c = 0;
+        int got = read(handle, &c, 1);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        line[n++] = c;
+        if (c == '\n')
+            break;
+    }
+    line[n] = '\0';
+    return n;
+}
+
+int Machine::write_line(int handle, const char* text) {
+    OpenFile* f = file(handle);
+    if (!f)
+        return -1;
+    unsigned length = static_cast<unsigned>(std::strlen(text));
+    if (f->translation == DOS_TEXT)
+        return write(handle, text, length) == static_cast<int>(length) ? 0 : -1;
+    std::string out = to_crlf(text, length);
+    return write(handle, out.data(), static_cast<unsigned>(out.size())) ==
+                   static_cast<int>(out.size())
+               ? 0
+               : -1;
+}
+
+// --- Drives and directories ---------------------------------------------------------------
+
+void Machine::select_drive(int drive) {
+    dos_entry();
+    if (drive >= 0 && drive < 26 && drives_[drive])
+        current_drive_ = drive;
+}
+
+int Machine::getcwd(int drive, char* path, size_t size) {
+    dos_entry();
+    if (drive < 0 || drive >= 26 || !drives_[drive])
+        return -1;
+    std::string text = std::string(1, static_cast<char>('A' + drive)) + ":" +
+                       (drives_[drive]->cwd.empty() ? "\\" : drives_[drive]->cwd);
+    if (text.size() + 1 > size)
+        return -1;
+    std::memcpy(path, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+int Machine::mkdir(const std::string& path) {
+    dos_entry();
+    Resolved r;
+    if (!resolve(path, r, true) || r.exists || r.name.empty() ||
+        r.device != hostfs::Device::None)
+        return -1;
+    return mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int Machine::chdir(const std::string& path) {
+    dos_entry();
+    std::string rest;
+    int drive = parse_drive(path, current_drive_, rest);
+    if (drive < 0 || !drives_[drive] || !medium_ready(drive, false))
+        return -1;
+    Drive& d = *drives_[drive];
+    std::vector<std::string> components;
+    if (!hostfs::split_dos_path(d.cwd, rest, components))
+        return -1;
+    int fd = hostfs::open_directory(d.root_fd, components);
+    if (fd < 0)
+        return -1;
+    ::close(fd);
+    d.cwd.clear();
+    for (const auto& c : components)
+        d.cwd += "\\" + upper(c);
+    return 0;
+}
+
+DosDiskFree Machine::disk_free(int drive) {
+    dos_entry();
+    const DosDiskFree invalid{0xFFFF, 0, 0, 0};
+    int index = drive == 0 ? current_drive_ : drive - 1;
+    if (index < 0 || index >= 26 || !drives_[index] || !medium_ready(index, false))
+        return invalid;
+    const Drive& d = *drives_[index];
+    const Medium& m = *d.medium();
+    if (uint64_t total = limited_total(d)) {
+        uint32_t cluster = cluster_of(m);
+        DiskGeometry g = m.capacity == Capacity::Folder ? DiskGeometry{1, 512, 0}
+                                                        : diskette_geometry(m.capacity);
+        if (m.fill_total)
+            g.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(total / cluster, 0xFFFF));
+        uint64_t used_clusters = (used_bytes(d, cluster) + cluster - 1) / cluster;
+        uint64_t free_clusters =
+            used_clusters >= g.total_clusters ? 0 : g.total_clusters - used_clusters;
+        return DosDiskFree{g.sectors_per_cluster, static_cast<uint16_t>(free_clusters),
+                           g.bytes_per_sector, g.total_clusters};
+    }
+    struct statvfs vfs {};
+    if (fstatvfs(d.root_fd, &vfs) != 0) {
+        critical(index, 12);
+        return invalid;
+    }
+    // Report the host's space in clusters of 512-byte sectors, as many
+    // sectors a cluster as it takes to fit 65535 clusters, within 32 bits.
+    uint64_t total = std::min<uint64_t>(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize, 0xFFFFFFFFu);
+    uint64_t avail = std::min<uint64_t>(static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, total);
+    uint16_t sectors = 1;
+    while (static_cast<uint64_t>(sectors) * 512 * 0xFFFF < total && sectors < 128)
+        sectors = static_cast<uint16_t>(sectors * 2);
+    uint64_t cluster = static_cast<uint64_t>(sectors) * 512;
+    return DosDiskFree{sectors, static_cast<uint16_t>(std::min<uint64_t>(avail / cluster, 0xFFFF)),
+                       512, static_cast<uint16_t>(std::min<uint64_t>(total / cluster, 0xFFFF))};
+}
+
+void Machine::fill_medium(char letter, uint32_t bytes_left) {
+    int index = (letter & ~0x20) - 'A';
+    if (index < 0 || index >= 26 || !drives_[index] || !drives_[index]->medium())
+        return;
+    Drive& d = *drives_[index];
+    Medium& m = d.media[d.inserted];
+    uint32_t cluster = cluster_of(m);
+    m.fill_total = used_bytes(d, cluster) + bytes_left;
+}
+
+} // namespace pc

@@ -1,0 +1,208 @@
+#include "platform/pc/hostfs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace pc::hostfs {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// openat2 with RESOLVE_BENEATH: follows links only while they stay below
+// root_fd. Kernels without it (ENOSYS) make every link an error.
+int openat_beneath(int root_fd, const std::string& relative, int flags, unsigned mode) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = syscall(SYS_openat2, root_fd, relative.empty() ? "." : relative.c_str(), &how,
+                      sizeof how);
+    if (fd < 0 && errno == ENOSYS)
+        errno = ELOOP;
+    return static_cast<int>(fd);
+}
+
+bool valid_name_char(unsigned char c) {
+    if (c < 0x20)
+        return false;
+    return std::strchr("\"*+,:;<=>?[]|", c) == nullptr;
+}
+
+} // namespace
+
+Device device_name(const std::string& component) {
+    std::string base = upper(component.substr(0, component.find('.')));
+    if (base == "NUL")
+        return Device::Nul;
+    if (base == "CON")
+        return Device::Con;
+    if (base == "AUX" || base == "COM1" || base == "COM2" || base == "COM3" || base == "COM4")
+        return Device::Aux;
+    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3")
+        return Device::Prn;
+    return Device::None;
+}
+
+bool split_dos_path(const std::string& cwd, const std::string& path,
+                    std::vector<std::string>& out) {
+    out.clear();
+    std::string full = (!path.empty() && (path[0] == '\\' || path[0] == '/')) ? path
+                                                                                : cwd + "\\" + path;
+    size_t i = 0;
+    while (i <= full.size()) {
+        size_t end = full.find_first_of("\\/", i);
+        if (end == std::string::npos)
+            end = full.size();
+        std::string part = full.substr(i, end - i);
+        i = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!out.empty())
+                out.pop_back();
+            continue;
+        }
+        // "..." and the like are no names in DOS.
+        if (part.find_first_not_of('.') == std::string::npos)
+            return false;
+        for (unsigned char c : part)
+            if (!valid_name_char(c))
+                return false;
+        out.push_back(part);
+    }
+    return true;
+}
+
+std::string find_entry(int dir_fd, const std::string& name) {
+    int fd = dup(dir_fd);
+    if (fd < 0)
+        return {};
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return {};
+    }
+    rewinddir(dir);
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = entry->d_name;
+            // An exact match wins over a name that differs in case.
+            if (found == name)
+                break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string join(const std::vector<std::string>& components) {
+    std::string out;
+    for (const auto& c : components) {
+        if (!out.empty())
+            out += '/';
+        out += c;
+    }
+    return out;
+}
+
+int open_directory(int root_fd, std::vector<std::string>& components) {
+    int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+    for (size_t i = 0; fd >= 0 && i < components.size(); ++i) {
+        std::string real = find_entry(fd, components[i]);
+        if (real.empty()) {
+            close(fd);
+            errno = ENOENT;
+            return -1;
+        }
+        components[i] = real;
+        int next = openat(fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ELOOP) {
+            // A link: allowed only while it resolves inside the root.
+            std::vector<std::string> prefix(components.begin(), components.begin() + i + 1);
+            next = openat_beneath(root_fd, join(prefix), O_RDONLY | O_DIRECTORY, 0);
+        }
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent,
+                 const std::string& name, int flags, unsigned mode) {
+    int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != ELOOP)
+        return fd;
+    // O_NOFOLLOW met a link (or a directory chain that needs one): resolve it
+    // from the root, beneath it only.
+    std::vector<std::string> path = parent;
+    path.push_back(name);
+    return openat_beneath(root_fd, join(path), flags, mode);
+}
+
+void to_dos_time(std::time_t t, uint16_t& date, uint16_t& time) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) {
+        date = (1 << 5) | 1;
+        time = 0;
+        return;
+    }
+    if (tm.tm_year > 80 + 127) {
+        tm.tm_year = 80 + 127;
+        tm.tm_mon = 11;
+        tm.tm_mday = 31;
+        tm.tm_hour = 23;
+        tm.tm_min = 59;
+        tm.tm_sec = 58;
+    }
+    date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+std::time_t from_dos_time(uint16_t date, uint16_t time) {
+    std::tm tm{};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 15) - 1;
+    tm.tm_mday = date & 31;
+    tm.tm_hour = time >> 11;
+    tm.tm_min = (time >> 5) & 63;
+    tm.tm_sec = (time & 31) * 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+uint8_t dos_attributes(int fd, bool is_directory) {
+    uint8_t attributes = is_directory ? 0x10 : 0x20;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && !(st.st_mode & S_IWUSR))
+        attributes |= 0x01;
+    char value[64] = {};
+    ssize_t n = fgetxattr(fd, "user.DOSATTRIB", value, sizeof value - 1);
+    if (n > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        value[n] = '\0';
+        unsigned long bits = std::strtoul(value + 2, nullptr, 16);
+        attributes = static_cast<uint8_t>((attributes & ~0x26u) | (bits & 0x26u));
+        if (is_directory)
+            attributes &= ~0x20u;
+    }
+    return attributes;
+}
+
+} // namespace pc::hostfs

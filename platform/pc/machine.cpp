@@ -1,0 +1,570 @@
+// The machine's set-up, keyboard queue, media, interrupt handlers, memory,
+// environment and programs. Files are in files.cpp, the BIOS in bios.cpp.
+#include "platform/pc/machine_internal.h"
+
+#include "platform/pc/cp437.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+Machine* bound = nullptr;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int drive_index(char letter) {
+    letter = upper(letter);
+    return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+}
+
+// A DOS program's C start-up splits its command tail into arguments at
+// blanks, keeping double-quoted runs together.
+std::vector<std::string> split_tail(const std::string& tail) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : tail) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any)
+                words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words.push_back(word);
+    return words;
+}
+
+} // namespace
+
+void bind(Machine* machine) { bound = machine; }
+
+Machine& bound_machine() {
+    if (!bound)
+        throw std::logic_error("no machine is bound for the DOS services");
+    return *bound;
+}
+
+Machine::Resolved::~Resolved() {
+    if (parent_fd >= 0)
+        ::close(parent_fd);
+}
+
+Machine::Machine(const MachineProfile& profile)
+    : profile_(profile), memory_(0x100000, 0), dos_free_bytes_(profile.dos_free_bytes) {
+    for (char** e = environ; e && *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq && eq != *e)
+            set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
+    }
+    install_memory_image();
+    set_video_mode(profile_.start_mode);
+}
+
+Machine::~Machine() {
+    for (auto& [handle, f] : files_)
+        if (f->fd >= 0)
+            ::close(f->fd);
+    for (auto& d : drives_)
+        if (d && d->root_fd >= 0)
+            ::close(d->root_fd);
+    for (auto& [block, size] : heap_)
+        std::free(block);
+    if (bound == this)
+        bound = nullptr;
+}
+
+// --- Drives and media --------------------------------------------------------
+
+void Machine::open_root(Drive& drive) {
+    if (drive.root_fd >= 0)
+        ::close(drive.root_fd);
+    drive.root_fd = -1;
+    drive.root_path.clear();
+    drive.cwd.clear();
+    const Medium* medium = drive.medium();
+    if (!medium)
+        return;
+    drive.root_fd = ::open(medium->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (drive.root_fd < 0)
+        throw std::invalid_argument("cannot open folder " + medium->folder + ": " +
+                                    std::strerror(errno));
+    char* real = realpath(medium->folder.c_str(), nullptr);
+    drive.root_path = real ? real : medium->folder;
+    std::free(real);
+}
+
+void Machine::map_fixed(char letter, const std::string& folder) {
+    map_removable(letter, {Medium{folder, false, Capacity::Folder}});
+    drives_[drive_index(letter)]->removable = false;
+}
+
+void Machine::map_removable(char letter, const std::vector<Medium>& media) {
+    int index = drive_index(letter);
+    if (index < 0)
+        throw std::invalid_argument(std::string("no drive letter: ") + letter);
+    if (drives_[index])
+        throw std::invalid_argument(std::string("drive ") + upper(letter) + ": is mapped twice");
+    for (const Medium& m : media) {
+        struct stat st {};
+        if (::stat(m.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw std::invalid_argument("no such folder: " + m.folder);
+    }
+    auto drive = std::make_unique<Drive>();
+    drive->removable = true;
+    drive->media = media;
+    drive->inserted = media.empty() ? -1 : 0;
+    open_root(*drive);
+    drives_[index] = std::move(drive);
+}
+
+bool Machine::set_start(const std::string& dos_directory) {
+    int index = dos_directory.size() >= 2 && dos_directory[1] == ':'
+                    ? drive_index(dos_directory[0])
+                    : current_drive_;
+    if (index < 0 || !drives_[index])
+        return false;
+    current_drive_ = index;
+    return chdir(dos_directory) == 0;
+}
+
+const Drive* Machine::drive(char letter) const {
+    int index = drive_index(letter);
+    return index < 0 ? nullptr : drives_[index].get();
+}
+
+std::vector<char> Machine::mapped_drives() const {
+    std::vector<char> letters;
+    for (int i = 0; i < 26; ++i)
+        if (drives_[i])
+            letters.push_back(static_cast<char>('A' + i));
+    return letters;
+}
+
+std::string Machine::describe_drive(char letter) const {
+    const Drive* d = drive(letter);
+    std::string text = std::string(1, upper(letter)) + ": ";
+    if (!d)
+        return text + "not mapped";
+    const Medium* m = d->medium();
+    if (!m)
+        return text + "no disk";
+    text += m->folder;
+    if (d->removable && d->media.size() > 1)
+        text += " (disk " + std::to_string(d->inserted + 1) + " of " +
+                std::to_string(d->media.size()) + ")";
+    if (m->write_protected)
+        text += ", write-protected";
+    return text;
+}
+
+int Machine::next_medium(char letter) {
+    int index = drive_index(letter);
+    if (index < 0 || !drives_[index] || drives_[index]->media.empty())
+        return -1;
+    Drive& d = *drives_[index];
+    d.inserted = (d.inserted + 1) % static_cast<int>(d.media.size());
+    open_root(d);
+    return d.inserted;
+}
+
+char Machine::change_medium() {
+    char chosen = 0;
+    for (int i = 0; i < 26; ++i)
+        if (drives_[i] && drives_[i]->removable) {
+            if (drives_[i]->media.size() > 1) {
+                chosen = static_cast<char>('A' + i);
+                break;
+            }
+            if (!chosen)
+                chosen = static_cast<char>('A' + i);
+        }
+    if (chosen)
+        next_medium(chosen);
+    return chosen;
+}
+
+void Machine::eject(char letter) {
+    int index = drive_index(letter);
+    if (index < 0 || !drives_[index] || !drives_[index]->removable)
+        return;
+    drives_[index]->inserted = -1;
+    open_root(*drives_[index]);
+}
+
+bool Machine::insert(char letter, int medium) {
+    int index = drive_index(letter);
+    if (index < 0 || !drives_[index] || medium < 0 ||
+        medium >= static_cast<int>(drives_[index]->media.size()))
+        return false;
+    drives_[index]->inserted = medium;
+    open_root(*drives_[index]);
+    return true;
+}
+
+void Machine::set_write_protected(char letter, bool on) {
+    int index = drive_index(letter);
+    if (index >= 0 && drives_[index] && drives_[index]->inserted >= 0)
+        drives_[index]->media[drives_[index]->inserted].write_protected = on;
+}
+
+void Machine::fail_host_op(HostOp op, int count) { faults_[op] = count; }
+
+bool Machine::host_fault(HostOp op) {
+    for (HostOp key : {op, HostOp::Any}) {
+        auto it = faults_.find(key);
+        if (it != faults_.end() && --it->second == 0) {
+            faults_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Critical errors and Ctrl-Break -------------------------------------------
+
+// Calls the installed critical-error handler the way DOS does and reports the
+// failure of the call to its caller. `drive` < 0 marks a character device.
+bool Machine::critical(int drive, uint8_t code) {
+    uint16_t ax = drive < 0 ? 0x8000 : static_cast<uint16_t>(drive);
+    if (critical_handler_)
+        critical_handler_(ax, code);
+    return false;
+}
+
+bool Machine::medium_ready(int drive, bool for_write) {
+    const Drive& d = *drives_[drive];
+    if (!d.medium())
+        return critical(drive, 2); // drive not ready
+    if (for_write && d.medium()->write_protected)
+        return critical(drive, 0); // write protect
+    return true;
+}
+
+void Machine::dos_entry() {
+    if (console_)
+        console_->poll(*this);
+    if (break_pending_ && !in_break_)
+        deliver_break();
+}
+
+void Machine::deliver_break() {
+    break_pending_ = false;
+    // As with a C run-time signal, the handler is taken away on delivery and
+    // installs itself again.
+    DosBreakHandler handler = break_handler_;
+    break_handler_ = nullptr;
+    if (!handler)
+        exit(1);
+    in_break_ = true;
+    try {
+        handler();
+    } catch (...) {
+        in_break_ = false;
+        throw;
+    }
+    in_break_ = false;
+}
+
+void Machine::exit(int status) { throw ProgramExit{status}; }
+
+// --- Keyboard -----------------------------------------------------------------
+
+void Machine::type_key(uint16_t bios_code) { keys_.push_back(bios_code); }
+
+void Machine::type_text(const std::string& text) {
+    // Scan codes of the US layout for the printable keys.
+    static const char row_keys[] = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./";
+    static const char shifted[] = "!@#$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
+    for (unsigned char c : text) {
+        uint8_t scan = 0;
+        for (unsigned i = 0; i < sizeof row_keys - 1 && !scan; ++i)
+            if (c && (row_keys[i] == c || shifted[i] == c))
+                scan = static_cast<uint8_t>(i + 2);
+        if (c == ' ')
+            scan = 0x39;
+        else if (c == '\r' || c == '\n')
+            c = '\r', scan = 0x1C;
+        type_key(static_cast<uint16_t>(scan << 8 | c));
+    }
+}
+
+uint16_t Machine::wait_bios_key() {
+    for (;;) {
+        if (break_pending_ && !in_break_)
+            deliver_break();
+        if (!keys_.empty()) {
+            uint16_t key = keys_.front();
+            keys_.pop_front();
+            return key;
+        }
+        if (!console_)
+            throw InputExhausted(dump_screen());
+        console_->wait_key(*this);
+    }
+}
+
+int Machine::key_waiting() {
+    if (keys_.empty() && console_)
+        console_->poll(*this);
+    return keys_.empty() ? 0 : 1;
+}
+
+// Function 07h gives the character; an extended key gives 0 and then, on the
+// next call, its scan code.
+uint8_t Machine::read_key_dos() {
+    static_assert(sizeof(uint16_t) == 2);
+    uint16_t key = wait_bios_key();
+    uint8_t ch = static_cast<uint8_t>(key);
+    if (ch == 0 || ch == 0xE0) {
+        keys_.push_front(static_cast<uint16_t>(key >> 8));
+        return 0;
+    }
+    return ch;
+}
+
+void HeadlessConsole::wait_key(Machine& machine) {
+    std::string screen = machine.dump_screen();
+    if (out_)
+        *out_ << screen;
+    throw InputExhausted(screen);
+}
+
+// --- Memory ---------------------------------------------------------------------
+
+namespace {
+// A block costs its paragraphs and one more for DOS's arena header.
+uint32_t block_cost(size_t bytes) { return static_cast<uint32_t>((bytes + 15) / 16 * 16 + 16); }
+} // namespace
+
+int Machine::allocate(uint16_t paragraphs, uint16_t* result) {
+    uint32_t largest = dos_free_bytes_ >= 16 ? (dos_free_bytes_ - 16) / 16 : 0;
+    if (largest > 0xFFFF)
+        largest = 0xFFFF;
+    if (paragraphs > largest) {
+        *result = static_cast<uint16_t>(largest);
+        return 8; // not enough memory
+    }
+    dos_free_bytes_ -= static_cast<uint32_t>(paragraphs) * 16 + 16;
+    // A segment the installer never dereferences: the block is accounted for.
+    *result = 0x2000;
+    return 0;
+}
+
+void* Machine::calloc(size_t count, size_t size) {
+    if (size && count > SIZE_MAX / size)
+        return nullptr;
+    size_t bytes = count * size;
+    if (bytes > 0xFFFFF || block_cost(bytes) > dos_free_bytes_)
+        return nullptr;
+    void* block = std::calloc(bytes ? bytes : 1, 1);
+    if (!block)
+        return nullptr;
+    dos_free_bytes_ -= block_cost(bytes);
+    heap_[block] = bytes;
+    return block;
+}
+
+void Machine::free(void* block) {
+    auto it = heap_.find(block);
+    if (it == heap_.end())
+        return;
+    dos_free_bytes_ += block_cost(it->second);
+    std::free(block);
+    heap_.erase(it);
+}
+
+// --- Environment and programs -------------------------------------------------------
+
+void Machine::set_env(const std::string& name, const std::string& value) {
+    if (!env_.count(name))
+        env_order_.push_back(name);
+    env_[name] = value;
+}
+
+void Machine::unset_env(const std::string& name) {
+    env_.erase(name);
+    std::erase(env_order_, name);
+}
+
+const char* Machine::getenv(const std::string& name) const {
+    auto it = env_.find(name);
+    return it == env_.end() ? nullptr : it->second.c_str();
+}
+
+std::string Machine::host_path(const Resolved& r) const {
+    std::string path = drives_[r.drive]->root_path;
+    for (const auto& c : r.parent)
+        path += "/" + c;
+    return path + "/" + r.name;
+}
+
+std::string Machine::host_cwd() const {
+    const Drive* d = drives_[current_drive_].get();
+    if (!d || d->root_fd < 0)
+        return ".";
+    std::vector<std::string> components;
+    if (!hostfs::split_dos_path("", d->cwd, components))
+        return d->root_path;
+    int fd = hostfs::open_directory(d->root_fd, components);
+    if (fd < 0)
+        return d->root_path;
+    ::close(fd);
+    return d->root_path + (components.empty() ? "" : "/" + hostfs::join(components));
+}
+
+int Machine::run_command(const std::string& command) {
+    const char* comspec = getenv("COMSPEC");
+    // The tail is "/c " and the command in a 128-byte tail with its length
+    // byte and the closing carriage return.
+    std::string tail = "/c " + command;
+    if (!comspec || tail.size() > 126)
+        return -1;
+    Resolved r;
+    if (!resolve(comspec, r, false) || !r.exists || r.device != hostfs::Device::None)
+        return -1;
+    std::string program = host_path(r);
+    struct stat st {};
+    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(program.c_str(), X_OK) != 0)
+        return -1;
+
+    std::vector<std::string> args{program};
+    for (auto& word : split_tail(tail))
+        args.push_back(word);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (auto& name : env_order_)
+        env.push_back(name + "=" + env_.at(name));
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string cwd = host_cwd();
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    if (console_)
+        console_->suspend();
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc == 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    if (console_)
+        console_->resume();
+    if (rc != 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+int Machine::exec(const std::string& program, const std::string& arguments) {
+    std::vector<std::string> places;
+    bool has_path = program.find_first_of(":\\/") != std::string::npos;
+    places.push_back("");
+    if (!has_path)
+        if (const char* path = getenv("PATH")) {
+            std::string list = path;
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t end = list.find(';', start);
+                if (end == std::string::npos)
+                    end = list.size();
+                std::string dir = list.substr(start, end - start);
+                if (!dir.empty())
+                    places.push_back(dir.back() == '\\' ? dir : dir + "\\");
+                start = end + 1;
+            }
+        }
+    std::string base = program.substr(program.find_last_of(":\\/") + 1);
+    std::vector<std::string> names;
+    if (base.find('.') == std::string::npos)
+        names = {program + ".COM", program + ".EXE"};
+    else
+        names = {program};
+
+    for (const auto& place : places)
+        for (const auto& name : names) {
+            Resolved r;
+            if (!resolve(place + name, r, false) || !r.exists ||
+                r.device != hostfs::Device::None)
+                continue;
+            std::string host = host_path(r);
+            struct stat st {};
+            if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                ::access(host.c_str(), X_OK) != 0)
+                continue;
+            ProgramExec request;
+            request.host_path = host;
+            request.arguments = split_tail(arguments);
+            request.host_directory = host_cwd();
+            for (auto& n : env_order_)
+                request.environment.push_back(n + "=" + env_.at(n));
+            throw request;
+        }
+    return -1;
+}
+
+// --- Screen dump ---------------------------------------------------------------------
+
+std::string Machine::dump_screen(bool with_attributes) const {
+    const uint8_t* cells = text_page();
+    std::string out;
+    for (int row = 0; row < 25; ++row) {
+        std::string line;
+        for (int col = 0; col < 80; ++col)
+            append_utf8(line, cp437_to_unicode(cells[(row * 80 + col) * 2]));
+        if (!with_attributes)
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+        out += line + "\n";
+        if (with_attributes) {
+            char hex[3];
+            for (int col = 0; col < 80; ++col) {
+                std::snprintf(hex, sizeof hex, "%02X", cells[(row * 80 + col) * 2 + 1]);
+                out += hex;
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+void Machine::put_cells(int row, int col, const std::string& text, uint8_t attribute) {
+    uint32_t base = text_base();
+    for (unsigned char c : text) {
+        if (row < 0 || row > 24 || col < 0 || col > 79)
+            break;
+        memory_[base + (row * 80 + col) * 2] = c;
+        memory_[base + (row * 80 + col) * 2 + 1] = attribute;
+        ++col;
+    }
+}
+
+} // namespace pc

@@ -1,0 +1,223 @@
+// Our PC: drives and media, DOS handles, the current drive and directories,
+// real-mode memory with the text buffers and the BIOS data area, the BIOS
+// video state, the keyboard queue, the interrupt handlers the installer
+// installs, and the machine profile that the probes read.
+//
+// The installer reaches it only through install/screen/dos.h; the launcher and
+// the tests set it up and drive it through this class.
+#pragma once
+
+#include "platform/pc/console.h"
+#include "platform/pc/drives.h"
+#include "platform/pc/profile.h"
+
+#include "install/screen/dos.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// dos_exit unwinds to the launcher or the test with this.
+struct ProgramExit {
+    int status;
+};
+
+// dos_exec unwinds with this once the program has been found: the launcher
+// restores the terminal and runs it in place of the installer.
+struct ProgramExec {
+    std::string host_path;
+    std::vector<std::string> arguments; // without the program itself
+    std::string host_directory;         // the current directory it starts in
+    std::vector<std::string> environment;
+};
+
+// Host operations that fault injection can make fail.
+enum class HostOp { Any, Open, Read, Write };
+
+class Machine {
+  public:
+    explicit Machine(const MachineProfile& profile = default_profile());
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // --- Set-up ----------------------------------------------------------
+    // A fixed disk: one folder. Throws std::invalid_argument when the letter
+    // is not A-Z, is mapped already, or the folder cannot be opened.
+    void map_fixed(char letter, const std::string& folder);
+    // A removable drive with its media; the first one is inserted (none when
+    // the list is empty).
+    void map_removable(char letter, const std::vector<Medium>& media);
+    // The current drive and directory at start ("A:\" or "C:\SUB\DIR").
+    // Returns false when the drive is not mapped or the directory is missing.
+    bool set_start(const std::string& dos_directory);
+    void attach_console(Console* console) { console_ = console; }
+    Console* console() const { return console_; }
+    const MachineProfile& profile() const { return profile_; }
+
+    // The DOS environment: starts as a copy of the process environment.
+    void set_env(const std::string& name, const std::string& value);
+    void unset_env(const std::string& name);
+
+    // --- Keyboard ------------------------------------------------------------
+    // A BIOS key code: scan code in the high byte, character in the low byte.
+    void type_key(uint16_t bios_code);
+    // Every character of `text` as an ordinary key.
+    void type_text(const std::string& text);
+    size_t keys_queued() const { return keys_.size(); }
+    // Ctrl-Break: reaches the installed handler at the next DOS call.
+    void request_break() { break_pending_ = true; }
+    bool break_pending() const { return break_pending_; }
+
+    // --- Media and faults ----------------------------------------------------
+    // Puts the next medium of a removable drive in (after the last: the first).
+    // Returns the index now inserted, or -1 when the drive has no media.
+    int next_medium(char letter);
+    // The Ctrl-F4 key: the next medium into the first removable drive that
+    // has more than one, else the first removable drive. Returns its letter,
+    // or 0 when there is no removable drive.
+    char change_medium();
+    void eject(char letter);
+    bool insert(char letter, int index);
+    void set_write_protected(char letter, bool on);
+    // Leaves only `bytes_left` free on the inserted medium: writes beyond it
+    // are short, as on a full disk.
+    void fill_medium(char letter, uint32_t bytes_left);
+    // The `count`-th host operation of that kind from now fails (1 = the next).
+    void fail_host_op(HostOp op, int count);
+    const Drive* drive(char letter) const;
+    std::vector<char> mapped_drives() const;
+    std::string describe_drive(char letter) const;
+
+    // --- Screen --------------------------------------------------------------
+    // The text page the BIOS shows: 80x25 cells of character and attribute.
+    const uint8_t* text_page() const;
+    int cursor_row() const { return cursor_row_; }
+    int cursor_col() const { return cursor_col_; }
+    uint16_t cursor_shape() const { return cursor_shape_; }
+    bool cursor_hidden() const;
+    uint8_t video_mode() const { return video_mode_; }
+    // The 80x25 buffer as UTF-8 lines; with attributes, each line is followed
+    // by a line of two hex digits per cell.
+    std::string dump_screen(bool with_attributes = false) const;
+    // Writes a string into the text page directly (start-up notes, tests).
+    void put_cells(int row, int col, const std::string& text, uint8_t attribute);
+
+    // --- The services of dos.h -----------------------------------------------
+    int open(const std::string& path, DosAccess access, DosTranslation translation);
+    int create(const std::string& path, DosTranslation translation);
+    int read(int handle, void* buffer, unsigned count);
+    int write(int handle, const void* buffer, unsigned count);
+    int64_t seek(int handle, int32_t offset, DosSeek from);
+    int close(int handle);
+    int rename(const std::string& from, const std::string& to);
+    int remove(const std::string& path);
+    int access(const std::string& path);
+    int64_t get_ftime(int handle);
+    int set_ftime(int handle, uint16_t date, uint16_t time);
+    int find_first(const std::string& path, uint8_t attribute_mask, DosFindData* found);
+    int read_line(int handle, char* line, int size);
+    int write_line(int handle, const char* text);
+
+    int current_drive() const { return current_drive_; }
+    void select_drive(int drive);
+    int getcwd(int drive, char* path, size_t size);
+    int mkdir(const std::string& path);
+    int chdir(const std::string& path);
+    DosDiskFree disk_free(int drive);
+    FarPointer get_vector(uint8_t interrupt) const;
+    int allocate(uint16_t paragraphs, uint16_t* result);
+    void* calloc(size_t count, size_t size);
+    void free(void* block);
+
+    const char* getenv(const std::string& name) const;
+    int run_command(const std::string& command);
+    int exec(const std::string& program, const std::string& arguments);
+    void write_console(const char* text, size_t length);
+    int key_waiting();
+    uint8_t read_key_dos();
+    void set_critical_handler(DosCriticalHandler handler) { critical_handler_ = handler; }
+    void set_break_handler(DosBreakHandler handler) { break_handler_ = handler; }
+    [[noreturn]] void exit(int status);
+
+    void bios_int(uint8_t interrupt, BiosRegs& regs);
+    uint8_t peek(uint16_t segment, uint16_t offset) const;
+    void poke(uint16_t segment, uint16_t offset, uint8_t value);
+    uint8_t port_in(uint16_t port);
+    void port_out(uint16_t port, uint8_t value);
+    uint16_t flags_roundtrip(uint16_t flags) const;
+
+    // Every DOS service starts here: the console gets its poll, and a
+    // pending Ctrl-Break reaches the installed handler.
+    void dos_entry();
+
+  private:
+    struct OpenFile;
+    struct Resolved;
+
+    // Paths.
+    bool resolve(const std::string& dos_path, Resolved& out, bool for_write);
+    bool critical(int drive, uint8_t code);
+    bool medium_ready(int drive, bool for_write);
+    void open_root(Drive& drive);
+    uint64_t limited_total(const Drive& drive) const;
+    uint64_t used_bytes(const Drive& drive, uint32_t cluster) const;
+    std::string host_path(const Resolved& resolved) const;
+    std::string host_cwd() const;
+    bool host_fault(HostOp op);
+    OpenFile* file(int handle);
+    int new_handle(std::unique_ptr<OpenFile> file);
+
+    // BIOS.
+    void video_int(BiosRegs& regs);
+    void keyboard_int(BiosRegs& regs);
+    void set_video_mode(uint8_t mode);
+    void scroll_up(uint8_t lines, uint8_t attribute, int top, int left, int bottom, int right);
+    void teletype(uint8_t ch);
+    uint32_t text_base() const;
+    uint16_t wait_bios_key();
+    void deliver_break();
+    void install_memory_image();
+
+    MachineProfile profile_;
+    Console* console_ = nullptr;
+    std::array<std::unique_ptr<Drive>, 26> drives_;
+    int current_drive_ = 0;
+    std::map<int, std::unique_ptr<OpenFile>> files_;
+    std::vector<uint8_t> memory_; // the first megabyte
+    std::deque<uint16_t> keys_;
+    std::map<std::string, std::string> env_;
+    std::vector<std::string> env_order_;
+    std::map<void*, size_t> heap_;
+    uint32_t dos_free_bytes_;
+
+    uint8_t video_mode_ = 3;
+    int cursor_row_ = 0;
+    int cursor_col_ = 0;
+    uint16_t cursor_shape_ = 0x0607;
+    uint8_t gc_index_ = 0;
+    uint8_t gc_bit_mask_ = 0xFF;
+    uint8_t retrace_toggle_ = 0;
+    std::string ansi_sequence_; // an escape sequence the ANSI driver is reading
+    bool in_escape_ = false;
+
+    DosCriticalHandler critical_handler_ = nullptr;
+    DosBreakHandler break_handler_ = nullptr;
+    bool break_pending_ = false;
+    bool in_break_ = false;
+    std::map<HostOp, int> faults_;
+};
+
+// The machine behind the free functions of dos.h. The launcher or a test binds
+// one before the installer runs; nothing else keeps a machine.
+void bind(Machine* machine);
+Machine& bound_machine();
+
+} // namespace pc

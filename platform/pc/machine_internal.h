@@ -1,0 +1,39 @@
+// The parts of the machine that its own source files share.
+#pragma once
+
+#include "platform/pc/hostfs.h"
+#include "platform/pc/machine.h"
+
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct Machine::OpenFile {
+    int fd = -1; // -1 for a device
+    hostfs::Device device = hostfs::Device::None;
+    int drive = 0;
+    DosAccess access = DOS_READ;
+    DosTranslation translation = DOS_BINARY;
+    bool at_end = false;         // a text read met Ctrl-Z
+    bool pending_cr = false;     // a text read ended on a CR whose LF is unread
+    bool time_set = false;       // set_ftime waits for the close
+    uint16_t date = 0, time = 0; // what it set
+};
+
+// A DOS path taken apart and found on the host.
+struct Machine::Resolved {
+    int drive = 0;
+    hostfs::Device device = hostfs::Device::None;
+    std::vector<std::string> parent; // real-case names of the folders
+    int parent_fd = -1;              // open on the folder that holds `name`
+    std::string name;                // real-case entry name, or the new name in upper case
+    bool exists = false;
+
+    Resolved() = default;
+    Resolved(const Resolved&) = delete;
+    Resolved& operator=(const Resolved&) = delete;
+    ~Resolved();
+};
+
+} // namespace pc
