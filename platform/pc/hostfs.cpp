@@ -133,8 +133,9 @@ int open_directory(int root_fd, std::vector<std::string>& components) {
         }
         components[i] = real;
         int next = openat(fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ELOOP) {
-            // A link: allowed only while it resolves inside the root.
+        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            // A link (O_NOFOLLOW with O_DIRECTORY reports it as ENOTDIR):
+            // allowed only while it resolves inside the root.
             std::vector<std::string> prefix(components.begin(), components.begin() + i + 1);
             next = openat_beneath(root_fd, join(prefix), O_RDONLY | O_DIRECTORY, 0);
         }
