@@ -1,0 +1,85 @@
+// The launcher's options and the run of a program on the machine they build.
+#include "install/screen/dos.h"
+#include "platform/host/launcher.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::TempDir;
+
+namespace {
+
+std::string parse(std::vector<std::string> args, host::LaunchOptions& options) {
+    return host::parse_options(args, options);
+}
+
+TEST(HostLauncher, OptionsDescribeTheMachine) {
+    host::LaunchOptions o;
+    ASSERT_EQ(parse({"--drive", "c=/tmp/c", "--floppy=A=d1@1.44M,d2:ro,d3@360K:ro", "--start",
+                     "A:\\SUB", "--type", "y{Enter}", "--headless", "--machine", "at-ega", "--set",
+                     "dos=3.30", "--env", "COMSPEC=C:\\COMMAND.COM"},
+                    o),
+              "");
+    ASSERT_EQ(o.fixed_drives.size(), 1u);
+    EXPECT_EQ(o.fixed_drives[0].first, 'C');
+    EXPECT_EQ(o.fixed_drives[0].second, "/tmp/c");
+    ASSERT_EQ(o.removable_drives.size(), 1u);
+    const auto& media = o.removable_drives[0].second;
+    ASSERT_EQ(media.size(), 3u);
+    EXPECT_EQ(media[0].folder, "d1");
+    EXPECT_EQ(media[0].capacity, pc::Capacity::M1_44);
+    EXPECT_FALSE(media[0].write_protected);
+    EXPECT_EQ(media[1].folder, "d2");
+    EXPECT_TRUE(media[1].write_protected);
+    EXPECT_EQ(media[2].capacity, pc::Capacity::K360);
+    EXPECT_TRUE(media[2].write_protected);
+    EXPECT_EQ(o.start, "A:\\SUB");
+    EXPECT_EQ(o.typed.size(), 2u);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.profile.name, "at-ega");
+    EXPECT_EQ(o.profile.dos_major, 3);
+    EXPECT_EQ(o.profile.dos_minor, 30);
+    EXPECT_EQ(o.environment[0].second, "C:\\COMMAND.COM");
+}
+
+TEST(HostLauncher, BadOptionsAreNamed) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--drive"},          {"--drive", "CC=/x"},   {"--drive", "C="},
+        {"--floppy", "A=d@2.88M"}, {"--start", "nowhere"}, {"--type", "{Bogus}"},
+        {"--machine", "/no/such/file"}, {"--set", "cpu=186"}, {"--env", "=x"},
+        {"--frobnicate"},
+    };
+    for (const auto& args : cases) {
+        host::LaunchOptions o;
+        EXPECT_NE(parse(args, o), "") << args[0];
+    }
+}
+
+TEST(HostLauncher, ConfiguresDrivesAndStartsWhereAsked) {
+    TempDir c, a;
+    c.dir("PROG");
+    host::LaunchOptions o;
+    ASSERT_EQ(parse({"--drive", "C=" + c.str(), "--floppy", "A=" + a.str(), "--start", "C:\\PROG"}, o),
+              "");
+    pc::Machine m(o.profile);
+    ASSERT_EQ(host::configure_machine(o, m), "");
+    EXPECT_EQ(m.current_drive(), 2);
+    int status = host::run_program(m, [] {
+        char cwd[64];
+        dos_getcwd(dos_get_drive(), cwd, sizeof cwd);
+        dos_exit(std::string(cwd) == "C:\\PROG" ? 1 : 9);
+    });
+    EXPECT_EQ(status, 1);
+
+    host::LaunchOptions missing;
+    ASSERT_EQ(parse({"--drive", "C=" + c.str() + "/none"}, missing), "");
+    pc::Machine m2;
+    EXPECT_NE(host::configure_machine(missing, m2), "");
+
+    host::LaunchOptions no_dir;
+    ASSERT_EQ(parse({"--drive", "C=" + c.str(), "--start", "C:\\NOPE"}, no_dir), "");
+    pc::Machine m3;
+    EXPECT_NE(host::configure_machine(no_dir, m3), "");
+}
+
+} // namespace
