@@ -1,0 +1,76 @@
+# ombrel_driver_image(<name> SOURCES <files...> [DEFINES <defs...>] [INCLUDES <dirs...>])
+#
+# Builds the real-mode display driver image <name>.drv: every source (C++ or gas .S) compiled
+# with `g++ -m16` for a 386, the entry stub linked first at image offset 0 by image.ld, the flat
+# binary wrapped in its 512-byte header by mkmz, which also fails the build (printing the sizes)
+# when the code or the data outgrows its 64 KB segment.
+#
+# The compiler is run by custom commands rather than by CMake targets so that nothing of the
+# hosted build's flags (sanitizers, debug information, host-only options) reaches the image.
+# The target <name>_image builds the file; its path is in the target property IMAGE_FILE.
+
+find_program(OMBREL_LD NAMES ld REQUIRED)
+find_program(OMBREL_OBJCOPY NAMES objcopy REQUIRED)
+
+set(OMBREL_REALMODE_DIR ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(OMBREL_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+
+# Code generation: 16-bit real mode for a 386 (32-bit registers behind operand-size prefixes),
+# freestanding, no tables the image could not hold, integer registers only.
+set(OMBREL_REALMODE_FLAGS
+    -m16 -march=i386 -mgeneral-regs-only -mpreferred-stack-boundary=2
+    -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic -fno-stack-protector
+    -fno-jump-tables -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-common
+    -ffunction-sections -fdata-sections -nostdlib -Os
+    -Wall -Wextra)
+if(OMBREL_WERROR)
+    list(APPEND OMBREL_REALMODE_FLAGS -Werror)
+endif()
+
+function(ombrel_driver_image name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEFINES;INCLUDES")
+    set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.objs)
+    set(flags ${OMBREL_REALMODE_FLAGS} -DOMBREL_DRIVER_REALMODE=1)
+    foreach(def IN LISTS arg_DEFINES)
+        list(APPEND flags -D${def})
+    endforeach()
+    foreach(dir IN LISTS arg_INCLUDES ITEMS ${OMBREL_ROOT})
+        list(APPEND flags -I${dir})
+    endforeach()
+
+    # The entry stub comes first so that it lands at image offset 0.
+    set(objects)
+    foreach(src IN ITEMS ${OMBREL_REALMODE_DIR}/entry.S ${OMBREL_REALMODE_DIR}/runtime.cpp
+                         ${arg_SOURCES})
+        get_filename_component(src ${src} ABSOLUTE)
+        file(RELATIVE_PATH rel ${OMBREL_ROOT} ${src})
+        string(MAKE_C_IDENTIFIER ${rel} objname)
+        set(obj ${objdir}/${objname}.o)
+        add_custom_command(
+            OUTPUT ${obj}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
+            COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+            DEPENDS ${src}
+            DEPFILE ${obj}.d
+            COMMENT "Compiling ${rel} for the ${name} image"
+            VERBATIM COMMAND_EXPAND_LISTS)
+        list(APPEND objects ${obj})
+    endforeach()
+
+    set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+    set(flat ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
+    set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.drv)
+    add_custom_command(
+        OUTPUT ${image}
+        # Code and data both have origin 0, so their address ranges overlap by design.
+        COMMAND ${OMBREL_LD} -m elf_i386 -nostdlib -static -T ${OMBREL_REALMODE_DIR}/image.ld
+                --no-check-sections --orphan-handling=error --gc-sections
+                -Map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf} ${objects}
+        COMMAND ${OMBREL_OBJCOPY} -O binary ${elf} ${flat}
+        COMMAND $<TARGET_FILE:mkmz> ${flat} ${image} ${name}
+        DEPENDS ${objects} ${OMBREL_REALMODE_DIR}/image.ld mkmz
+        COMMENT "Linking the ${name} driver image"
+        VERBATIM)
+    add_custom_target(${name}_image ALL DEPENDS ${image})
+    set_target_properties(${name}_image PROPERTIES IMAGE_FILE ${image})
+endfunction()

@@ -1,0 +1,301 @@
+// The request script runner.
+//
+// A script is plain text, one request per line; '#' starts a comment and
+// blank lines are skipped. Numbers are decimal or 0x-prefixed hexadecimal;
+// data bytes are hexadecimal without prefix. The lines:
+//
+//   setmode OPTION [AUX1]                     SetMode (1)
+//   pixel X Y COLOUR                          PutPixel (2)
+//   fill X1 Y1 X2 Y2 COLOUR                   FillRect (3)
+//   readblock X1 Y1 X2 Y2 SLOT                ReadBlock (5) into buffer slot 0-5
+//   writeblock X1 Y1 X2 Y2 SLOT               WriteBlock (6) from buffer slot 0-5
+//   move KIND X1 Y1 X2 Y2 WIDTH HEIGHT        MoveBlock (8)
+//   bitmap MODE X1 Y1 X2 Y2 COLOUR STRIDE BYTES...   PutBitmap (11), rows of STRIDE bytes
+//   pattern BYTES...                          SetPattern (13), 32 bytes
+//   upperset OPTION                           SelectUpperSet (14)
+//   palette INDEX RED GREEN BLUE              Palette (15) option 1
+//   request COMMAND [FIELD=VALUE...] [BYTES...]  any request; FIELD is one of
+//        option x1 y1 x2 y2 colour aux1 aux2 aux3; BYTES go to the data area
+//
+// Inline bytes are placed at 2000h:0000h and `data` points there; buffer
+// slot n is the 64 KB segment 3000h + n x 1000h.
+#include "tools/drvshow/script.h"
+
+#include "drivers/common/request.h" // the request block layout
+
+#include <map>     // field names
+#include <sstream> // line tokens
+#include <vector>  // tokens and bytes
+
+namespace drvshow {
+
+namespace {
+
+struct Line {
+    std::vector<std::string> words;
+    int number;
+};
+
+bool parse_number(const std::string& text, std::uint16_t& value) {
+    try {
+        std::size_t used = 0;
+        const unsigned long v = std::stoul(text, &used, 0);
+        if (used != text.size() || v > 0xFFFF) {
+            return false;
+        }
+        value = static_cast<std::uint16_t>(v);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool parse_byte(const std::string& text, std::uint8_t& value) {
+    try {
+        std::size_t used = 0;
+        const unsigned long v = std::stoul(text, &used, 16);
+        if (used != text.size() || v > 0xFF) {
+            return false;
+        }
+        value = static_cast<std::uint8_t>(v);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The request block as bytes, little-endian words at their offsets.
+std::vector<std::uint8_t> block_bytes(const drv::DriverRequest& r) {
+    std::vector<std::uint8_t> bytes(sizeof(drv::DriverRequest), 0);
+    auto put = [&bytes](std::size_t offset, std::uint16_t value) {
+        bytes[offset] = static_cast<std::uint8_t>(value);
+        bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    put(drv::kReqCommand, r.command);
+    put(drv::kReqOption, r.option);
+    put(drv::kReqX1, r.x1);
+    put(drv::kReqY1, r.y1);
+    put(drv::kReqX2, r.x2);
+    put(drv::kReqY2, r.y2);
+    put(drv::kReqColour, r.colour);
+    put(drv::kReqDataOffset, r.data_offset);
+    put(drv::kReqDataSegment, r.data_segment);
+    put(drv::kReqAux1, r.aux1);
+    put(drv::kReqAux2, r.aux2);
+    put(drv::kReqAux3, r.aux3);
+    return bytes;
+}
+
+class Runner {
+  public:
+    Runner(DriverBackend& backend, std::string& error) : backend_(backend), error_(error) {}
+
+    bool run(const Line& line) {
+        line_ = line.number;
+        const auto& w = line.words;
+        const std::string& name = w[0];
+        drv::DriverRequest r{};
+        r.data_segment = kDataSegment;
+        std::vector<std::uint8_t> data;
+        std::vector<std::uint16_t> n;
+        auto numbers = [&](std::size_t count, std::size_t extra_max) {
+            if (w.size() < count + 1 || w.size() > count + 1 + extra_max) {
+                return fail("'" + name + "' takes " + std::to_string(count) + " numbers");
+            }
+            n.assign(count, 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!parse_number(w[i + 1], n[i])) {
+                    return fail("bad number '" + w[i + 1] + "'");
+                }
+            }
+            return true;
+        };
+        auto bytes_from = [&](std::size_t first) {
+            for (std::size_t i = first; i < w.size(); ++i) {
+                std::uint8_t b = 0;
+                if (!parse_byte(w[i], b)) {
+                    return fail("bad data byte '" + w[i] + "'");
+                }
+                data.push_back(b);
+            }
+            return true;
+        };
+        auto slot = [&](std::uint16_t s) {
+            if (s >= kSlotCount) {
+                return fail("buffer slot must be 0-5");
+            }
+            r.data_segment = static_cast<std::uint16_t>(kFirstSlotSegment + s * 0x1000);
+            return true;
+        };
+
+        if (name == "setmode") {
+            if (!numbers(1, 1)) {
+                return false;
+            }
+            r.command = drv::kCmdSetMode;
+            r.option = n[0];
+            if (w.size() == 3 && !parse_number(w[2], r.aux1)) {
+                return fail("bad number '" + w[2] + "'");
+            }
+        } else if (name == "pixel") {
+            if (!numbers(3, 0)) {
+                return false;
+            }
+            r.command = drv::kCmdPutPixel;
+            r.x1 = n[0];
+            r.y1 = n[1];
+            r.colour = n[2];
+        } else if (name == "fill") {
+            if (!numbers(5, 0)) {
+                return false;
+            }
+            r.command = drv::kCmdFillRect;
+            r.x1 = n[0];
+            r.y1 = n[1];
+            r.x2 = n[2];
+            r.y2 = n[3];
+            r.colour = n[4];
+        } else if (name == "readblock" || name == "writeblock") {
+            if (!numbers(5, 0) || !slot(n[4])) {
+                return false;
+            }
+            r.command = name == "readblock" ? drv::kCmdReadBlock : drv::kCmdWriteBlock;
+            r.x1 = n[0];
+            r.y1 = n[1];
+            r.x2 = n[2];
+            r.y2 = n[3];
+        } else if (name == "move") {
+            if (!numbers(7, 0)) {
+                return false;
+            }
+            r.command = drv::kCmdMoveBlock;
+            r.option = n[0];
+            r.x1 = n[1];
+            r.y1 = n[2];
+            r.x2 = n[3];
+            r.y2 = n[4];
+            r.aux1 = n[5];
+            r.aux2 = n[6];
+        } else if (name == "bitmap") {
+            if (!numbers(7, 0xFFFF) || !bytes_from(8)) {
+                return false;
+            }
+            r.command = drv::kCmdPutBitmap;
+            r.option = n[0];
+            r.x1 = n[1];
+            r.y1 = n[2];
+            r.x2 = n[3];
+            r.y2 = n[4];
+            r.colour = n[5];
+            r.aux1 = n[6];
+        } else if (name == "pattern") {
+            if (w.size() != 33 || !bytes_from(1)) {
+                return fail("'pattern' takes 32 data bytes");
+            }
+            r.command = drv::kCmdSetPattern;
+        } else if (name == "upperset") {
+            if (!numbers(1, 0)) {
+                return false;
+            }
+            r.command = drv::kCmdSelectUpperSet;
+            r.option = n[0];
+        } else if (name == "palette") {
+            if (!numbers(4, 0)) {
+                return false;
+            }
+            r.command = drv::kCmdPalette;
+            r.option = 1;
+            r.colour = n[0];
+            r.aux1 = n[1];
+            r.aux2 = n[2];
+            r.aux3 = n[3];
+        } else if (name == "request") {
+            if (!generic(w, r, data)) {
+                return false;
+            }
+        } else {
+            return fail("unknown request '" + name + "'");
+        }
+
+        if (!data.empty()) {
+            backend_.write_memory(kDataSegment, 0, data);
+        }
+        backend_.write_memory(kRequestSegment, 0, block_bytes(r));
+        if (backend_.call(kRequestSegment, 0) == drv::kNotHandled) {
+            return fail("the driver did not handle command " + std::to_string(r.command));
+        }
+        return true;
+    }
+
+  private:
+    bool fail(const std::string& message) {
+        error_ = "line " + std::to_string(line_) + ": " + message;
+        return false;
+    }
+
+    bool generic(const std::vector<std::string>& w, drv::DriverRequest& r,
+                 std::vector<std::uint8_t>& data) {
+        if (w.size() < 2 || !parse_number(w[1], r.command)) {
+            return fail("'request' needs a command number");
+        }
+        const std::map<std::string, std::uint16_t drv::DriverRequest::*> fields = {
+            {"option", &drv::DriverRequest::option}, {"x1", &drv::DriverRequest::x1},
+            {"y1", &drv::DriverRequest::y1},         {"x2", &drv::DriverRequest::x2},
+            {"y2", &drv::DriverRequest::y2},         {"colour", &drv::DriverRequest::colour},
+            {"aux1", &drv::DriverRequest::aux1},     {"aux2", &drv::DriverRequest::aux2},
+            {"aux3", &drv::DriverRequest::aux3},
+        };
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            const auto eq = w[i].find('=');
+            if (eq == std::string::npos) {
+                std::uint8_t b = 0;
+                if (!parse_byte(w[i], b)) {
+                    return fail("bad data byte '" + w[i] + "'");
+                }
+                data.push_back(b);
+                continue;
+            }
+            const auto field = fields.find(w[i].substr(0, eq));
+            if (field == fields.end()) {
+                return fail("unknown field '" + w[i].substr(0, eq) + "'");
+            }
+            if (!parse_number(w[i].substr(eq + 1), r.*(field->second))) {
+                return fail("bad number in '" + w[i] + "'");
+            }
+        }
+        return true;
+    }
+
+    DriverBackend& backend_;
+    std::string& error_;
+    int line_ = 0;
+};
+
+} // namespace
+
+bool run_script(std::istream& script, DriverBackend& backend, std::string& error) {
+    Runner runner(backend, error);
+    std::string text;
+    int number = 0;
+    while (std::getline(script, text)) {
+        ++number;
+        const auto hash = text.find('#');
+        if (hash != std::string::npos) {
+            text.erase(hash);
+        }
+        std::istringstream tokens(text);
+        Line line{{}, number};
+        for (std::string word; tokens >> word;) {
+            line.words.push_back(word);
+        }
+        if (line.words.empty()) {
+            continue;
+        }
+        if (!runner.run(line)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace drvshow
