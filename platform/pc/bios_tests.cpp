@@ -246,16 +246,16 @@ TEST(PcBios, MemoryLargestBlockAndAllocations) {
     pc::Machine m(profile_with("386-vga", {"free=45000"}));
     uint16_t largest = 0;
     EXPECT_EQ(m.allocate(0xFFFF, &largest), 8);
-    EXPECT_EQ(largest, (45000 - 16) / 16);
+    EXPECT_EQ(largest, 45000 / 16);
     void* block = m.calloc(1000, 10);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(static_cast<uint8_t*>(block)[9999], 0);
     m.allocate(0xFFFF, &largest);
-    EXPECT_EQ(largest, (45000 - 10016 - 16) / 16);
+    EXPECT_EQ(largest, (45000 - 10016) / 16); // the block and its header
     EXPECT_EQ(m.calloc(40000, 1), nullptr);
     m.free(block);
     m.allocate(0xFFFF, &largest);
-    EXPECT_EQ(largest, (45000 - 16) / 16);
+    EXPECT_EQ(largest, 45000 / 16);
 }
 
 TEST(PcBios, ProgramsRunThroughComspecAndInPlaceOfTheInstaller) {

@@ -358,14 +358,14 @@ uint32_t block_cost(size_t bytes) { return static_cast<uint32_t>((bytes + 15) / 
 } // namespace
 
 int Machine::allocate(uint16_t paragraphs, uint16_t* result) {
-    uint32_t largest = dos_free_bytes_ >= 16 ? (dos_free_bytes_ - 16) / 16 : 0;
+    uint32_t largest = dos_free_bytes_ / 16;
     if (largest > 0xFFFF)
         largest = 0xFFFF;
     if (paragraphs > largest) {
         *result = static_cast<uint16_t>(largest);
         return 8; // not enough memory
     }
-    dos_free_bytes_ -= static_cast<uint32_t>(paragraphs) * 16 + 16;
+    dos_free_bytes_ -= static_cast<uint32_t>(paragraphs) * 16;
     // A segment the installer never dereferences: the block is accounted for.
     *result = 0x2000;
     return 0;
