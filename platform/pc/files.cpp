@@ -66,6 +66,9 @@ uint64_t tree_usage(int dir_fd, uint32_t cluster, int depth) {
     return used;
 }
 
+// A host I/O error reaches the program as DOS's "General failure".
+constexpr uint8_t general_failure = 12;
+
 // Text-mode output: each line feed goes out as CR LF.
 std::string to_crlf(const char* data, unsigned count) {
     std::string out;
@@ -151,7 +154,7 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
     f->device = r.device;
     if (r.device == hostfs::Device::None) {
         if (host_fault(HostOp::Open))
-            return critical(r.drive, 12) ? 0 : -1;
+            return critical(r.drive, general_failure) ? 0 : -1;
         int flags = access == DOS_READ ? O_RDONLY : access == DOS_WRITE ? O_WRONLY : O_RDWR;
         f->fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
                                      flags, 0);
@@ -178,7 +181,7 @@ int Machine::create(const std::string& path, DosTranslation translation) {
     f->device = r.device;
     if (r.device == hostfs::Device::None) {
         if (host_fault(HostOp::Open))
-            return critical(r.drive, 12) ? 0 : -1;
+            return critical(r.drive, general_failure) ? 0 : -1;
         int root = drives_[r.drive]->root_fd;
         if (r.exists) {
             // DOS refuses to truncate a read-only file or a folder.
@@ -226,10 +229,10 @@ int Machine::read(int handle, void* buffer, unsigned count) {
     if (!medium_ready(f->drive, false))
         return -1;
     if (host_fault(HostOp::Read))
-        return critical(f->drive, 12) ? 0 : -1;
+        return critical(f->drive, general_failure) ? 0 : -1;
     if (f->translation == DOS_BINARY) {
         ssize_t n = ::read(f->fd, buffer, count);
-        return n < 0 ? (critical(f->drive, 11), -1) : static_cast<int>(n);
+        return n < 0 ? (critical(f->drive, general_failure), -1) : static_cast<int>(n);
     }
 
     // Text: CR LF reads as LF, a Ctrl-Z ends the data.
@@ -239,7 +242,7 @@ int Machine::read(int handle, void* buffer, unsigned count) {
         char raw[512];
         ssize_t n = ::read(f->fd, raw, std::min<size_t>(sizeof raw, count - produced));
         if (n < 0)
-            return critical(f->drive, 11) ? 0 : -1;
+            return critical(f->drive, general_failure) ? 0 : -1;
         if (n == 0)
             break;
         for (ssize_t i = 0; i < n; ++i) {
@@ -313,7 +316,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
     if (!medium_ready(f->drive, true))
         return -1;
     if (host_fault(HostOp::Write))
-        return critical(f->drive, 12) ? 0 : -1;
+        return critical(f->drive, general_failure) ? 0 : -1;
     f->time_set = false;
 
     const char* data = static_cast<const char*>(buffer);
@@ -347,7 +350,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
                 continue;
             if (errno == ENOSPC || errno == EDQUOT)
                 break;
-            return critical(f->drive, 10) ? 0 : -1;
+            return critical(f->drive, general_failure) ? 0 : -1;
         }
         done += static_cast<size_t>(n);
     }
@@ -615,7 +618,7 @@ DosDiskFree Machine::disk_free(int drive) {
     }
     struct statvfs vfs {};
     if (fstatvfs(d.root_fd, &vfs) != 0) {
-        critical(index, 12);
+        critical(index, general_failure);
         return invalid;
     }
     // Report the host's space in clusters of 512-byte sectors, as many

@@ -2,11 +2,11 @@
 # A program that crashes (a fault, abort, an uncaught exception) or calls
 # exit() with the terminal taken over still leaves the terminal as it was.
 #   crash_restores.sh PROGRAM [ARGUMENTS...]
-# The program shows the title and crashes at the first key.
+# The test card shows its title and crashes at the first key.
 . "$(dirname "$0")/lib.sh"
 
 start_pane 80 25 "$@"
-wait_for_text "$title"
+wait_for_text "Ombrel installation"  # the test card's title
 tmux -L "$socket" send-keys -t "$target" Enter
 wait_until "the program to end" program_ended
 status=$(cat "$tmp/status")

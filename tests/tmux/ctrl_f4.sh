@@ -6,7 +6,8 @@
 . "$(dirname "$0")/lib.sh"
 
 program=$1
-mkdir -p "$tmp/c" "$tmp/disk1" "$tmp/disk2"
+mkdir -p "$tmp/disk1" "$tmp/disk2"
+make_disk "$tmp/c"
 
 start_pane 80 26 "$program" --floppy "A=$tmp/disk1,$tmp/disk2" --drive "C=$tmp/c" --start 'C:\'
 wait_for_text "$title"
@@ -24,6 +25,6 @@ note_gone() { ! pane_shows "(disk 1 of 2)"; }
 wait_until "the note over the bottom row to go" note_gone
 program_ended && fail "Ctrl-F4 reached the program as a key"
 
-tmux -L "$socket" send-keys -t "$target" Enter
+finish_install
 expect_ended_and_restored 1
 echo "PASS"

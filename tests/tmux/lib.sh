@@ -7,8 +7,8 @@
 
 set -u
 
-# What the program shows on its first screen.
-title="Ombrel installation"
+# What the installer shows on its first screen, the banner.
+title="Ombrel - Installation"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-tmux.XXXXXX")
 socket="ombrel-test-$$"
@@ -101,4 +101,18 @@ expect_ended_and_restored() {
     local last
     last=$(grep -ao $'\e\[?25[lh]' "$tmp/output" | tail -n 1)
     [ "$last" != $'\e[?25l' ] || fail "the program left the cursor switched off"
+}
+
+# make_disk DIR: a folder holding the smallest installation script.
+make_disk() {
+    mkdir -p "$1"
+    printf '@DEFINEPROJECT\r\n@NAME "Tmux"\r\n@ENDPROJECT\r\n' >"$1/INSTALL.DAT"
+}
+
+# finish_install: from the banner, a key to the end of the installation and
+# a key to leave it.
+finish_install() {
+    tmux -L "$socket" send-keys -t "$target" Enter
+    wait_for_text "Installation complete."
+    tmux -L "$socket" send-keys -t "$target" Enter
 }

@@ -7,7 +7,7 @@
 signal=$1
 program=$2
 shift 2
-mkdir -p "$tmp/c"
+make_disk "$tmp/c"
 [ $# -gt 0 ] || set -- --drive "C=$tmp/c" --start 'C:\'
 
 start_pane 80 25 "$program" "$@"

@@ -6,7 +6,7 @@
 
 program=$1
 shift
-mkdir -p "$tmp/c"
+make_disk "$tmp/c"
 [ $# -gt 0 ] || set -- --drive "C=$tmp/c" --start 'C:\'
 
 start_pane 70 20 "$program" "$@"
@@ -17,6 +17,6 @@ tmux -L "$socket" resize-window -t t -x 80 -y 25 || fail "cannot resize the wind
 wait_for_text "$title"
 pane_shows "needs 80x25" && fail "the message stayed"
 program_ended && fail "the key typed while too small reached the program"
-tmux -L "$socket" send-keys -t "$target" Enter
+finish_install
 expect_ended_and_restored 1
 echo "PASS"

@@ -1,0 +1,149 @@
+// Fatal and syntax errors, the single exit, the checked allocator, DOS error
+// texts and the critical-error and Ctrl-Break handlers.
+#include "install/screen/errors.h"
+
+#include "install/screen/dialogs.h" // wait_esc, press_any_key, ask_yes_no
+#include "install/screen/dos.h"     // the DOS heap, standard error, access test, exit
+#include "install/screen/screen.h"  // error_win, verify_win, wputs, screen_reset
+
+#include <cstdarg> // va_list for fatal
+#include <cstdio>  // vsnprintf, snprintf
+#include <cstring> // strlen
+
+DosError dos_error;
+
+namespace {
+
+LineSource line_source = nullptr;
+
+struct CriticalEntry {
+    uint8_t code;
+    const char* message;
+    bool retry; // the fault lies with the drive or medium: a retry can succeed
+};
+
+constexpr CriticalEntry critical_table[13] = {
+    {0, "Attempt to write on protected diskette", true},
+    {1, "Unknown unit", false},
+    {2, "Drive not ready", true},
+    {3, "Unknown command", false},
+    {4, "Disk data error", false},
+    {5, "Bad request structure length", false},
+    {6, "Seek error", true},
+    {7, "Unknown media type", true},
+    {8, "Sector not found", true},
+    {9, "Printer out of paper", true},
+    {10, "Write fault", true},
+    {11, "Read fault", true},
+    {12, "General failure", true},
+};
+
+void write_stderr(const char* text) {
+    dos_write_stderr(text, std::strlen(text));
+}
+
+[[noreturn]] void syntax_error(const char* format, const char* what) {
+    int line = line_source ? line_source() : 0;
+    wclear(error_win);
+    wputs(error_win, format, static_cast<int16_t>(line), what);
+    wait_esc(error_win);
+    exit_install();
+}
+
+} // namespace
+
+void fatal(const char* format, ...) {
+    char message[100];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    wclear(error_win);
+    // The formatted message goes in as it is: a percent sign in it is text.
+    wputs(error_win, "%s", message);
+    wait_esc(error_win);
+    exit_install();
+}
+
+void fatal_early(const char* message) {
+    char text[120];
+    std::snprintf(text, sizeof text, "\n\n\n\nFATAL ERROR: %s\n\n", message);
+    write_stderr(text);
+    press_any_key();
+    exit_install();
+}
+
+void syntax_expected(const char* what) {
+    syntax_error("Line: %d Syntax Error: \"%s\" expected but not found", what);
+}
+
+void syntax_unexpected(const char* what) {
+    syntax_error("Line: %d Syntax Error: \"%s\" was not expected", what);
+}
+
+void exit_install() {
+    screen_reset();
+    dos_exit(1);
+}
+
+void* s_calloc(size_t count, size_t size, const char* caller) {
+    void* block = dos_calloc(count, size);
+    if (block)
+        return block;
+    char text[120];
+    std::snprintf(text, sizeof text, "FATAL ERROR: Out of memory in s_calloc, caller: %s\n",
+                  caller);
+    write_stderr(text);
+    write_stderr("Press any key to continue ...");
+    get_key();
+    screen_reset();
+    exit_install();
+}
+
+const char* doserror_text(int* retry_flag) {
+    static char text[100];
+    if (dos_error.error_source == 0 || dos_error.crit_code >= 13) {
+        dos_error.error_source = 0;
+        if (retry_flag)
+            *retry_flag = 0;
+        return nullptr;
+    }
+    const CriticalEntry& entry = critical_table[dos_error.crit_code];
+    if (dos_error.error_ax & 0x8000)
+        std::snprintf(text, sizeof text, "Device Error: %s", entry.message);
+    else
+        std::snprintf(text, sizeof text, "Disk Error on Drive %c: %s",
+                      'A' + (dos_error.error_ax & 0xFF), entry.message);
+    dos_error.error_source = 0;
+    if (retry_flag)
+        *retry_flag = entry.retry ? 1 : 0;
+    return text;
+}
+
+int file_exists(const char* path) {
+    return dos_access(path) ? 1 : 0;
+}
+
+void critical_handler(uint16_t ax, uint16_t di) {
+    // Only the record is written here: the failing call returns its error and
+    // the caller asks the user.
+    dos_error.error_ax = ax;
+    dos_error.error_source = 1;
+    dos_error.crit_code = static_cast<uint8_t>(di & 0xFF);
+}
+
+void break_handler() {
+    // A break takes the handler away on delivery; the next one needs it again.
+    dos_set_break_handler(break_handler);
+    wputs(verify_win, "Do you wish to terminate installation (Y/N)?");
+    if (ask_yes_no(verify_win))
+        exit_install();
+}
+
+void set_syntax_line_source(LineSource source) {
+    line_source = source;
+}
+
+void error_state_reset() {
+    dos_error = DosError{};
+}

@@ -1,0 +1,50 @@
+// The installer's ways of ending on an error, the allocator that stops when
+// memory runs out, the record of the last DOS critical error with its text,
+// and the critical-error and Ctrl-Break handlers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The last DOS critical error; zero when none is recorded.
+struct DosError {
+    uint8_t crit_code;    // critical-error code 0-12 (low byte of DI)
+    uint8_t error_source; // 0 nothing recorded, 1 recorded by critical_handler
+    uint16_t error_ax;    // AL the drive (0 = A); bit 7 of AH set for a non-disk device
+};
+extern DosError dos_error;
+
+// Shows the message (taken literally once formatted) in error_win, waits for
+// Escape and ends the program.
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Reports a start-up failure on standard error, waits for a key and ends.
+[[noreturn]] void fatal_early(const char* message);
+// "Line: %d Syntax Error: \"%s\" expected but not found", then the end.
+[[noreturn]] void syntax_expected(const char* what);
+// "Line: %d Syntax Error: \"%s\" was not expected", then the end.
+[[noreturn]] void syntax_unexpected(const char* what);
+// The program's only exit: the screen restored, exit status 1.
+[[noreturn]] void exit_install();
+
+// A zero-filled block of count x size bytes; stops the program when there is
+// no memory, naming `caller`.
+void* s_calloc(size_t count, size_t size, const char* caller);
+
+// The text of the recorded DOS error, or none; clears the record. The retry
+// flag of the error (0 when none) goes to *retry_flag when it is given.
+const char* doserror_text(int* retry_flag);
+
+// 1 when DOS reports the file there (access mode 0), else 0.
+int file_exists(const char* path);
+
+// The critical-error (INT 24h) handler: records the error and fails the call.
+void critical_handler(uint16_t ax, uint16_t di);
+// The Ctrl-Break handler: asks whether to end the installation.
+void break_handler();
+
+// The script reader's current line for the syntax errors; the reader registers it.
+using LineSource = int (*)();
+void set_syntax_line_source(LineSource source);
+
+// Clears the error record: the state at program start.
+void error_state_reset();

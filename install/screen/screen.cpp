@@ -1,0 +1,694 @@
+// The text screen: detection, direct text-buffer output, windows, the save
+// stack, teletype output and the keyboard.
+#include "install/screen/screen.h"
+
+#include "install/screen/dos.h" // BIOS calls, far memory, ports, DOS heap and streams
+
+#include <algorithm> // std::min, std::max
+#include <cstdarg>   // va_list for wputs
+#include <cstdio>    // vsnprintf
+#include <cstring>   // strlen, memcpy
+
+uint16_t display_card;
+uint16_t display_monitor;
+uint8_t start_mode;
+uint8_t screen_mode;
+uint16_t display_ram;
+uint16_t display_graph;
+
+namespace {
+
+constexpr int max_windows = 9;
+constexpr int max_saves = 10;
+constexpr uint16_t mono_segment = 0xB000;
+constexpr uint16_t colour_segment = 0xB800;
+
+// One entry of the save stack.
+struct SavedScreen {
+    int view_top, view_left, view_bottom, view_right;
+    int top, left, bottom, right;
+    int cursor_row, cursor_col;
+    uint16_t cursor_shape;
+    uint8_t attr;
+    uint8_t* cells;
+};
+
+struct ScreenState {
+    uint16_t screen_seg = colour_segment;
+    uint8_t text_attr = 0x07;
+    int view_top = 0, view_left = 0, view_bottom = 24, view_right = 79;
+    int max_row = 24, max_col = 79;
+    uint8_t pending_scan = 0;
+    uint16_t window_count = 0;
+    Window* windows[max_windows + 1] = {};
+    SavedScreen saves[max_saves] = {};
+    int depth = 0;
+    uint8_t start_attr = 0x07;
+    uint16_t start_cursor = cursor_underline;
+};
+
+ScreenState screen;
+
+// Byte offset of each row in the text buffer. Row 25 lies just past the
+// visible page, where a shadow or save on the last row may reach.
+constexpr uint16_t row_offset(int row) {
+    return static_cast<uint16_t>(row * 160);
+}
+
+// The column a tab in `col` moves to: stops are at 7, 15, ..., 79, so
+// columns 0-6 go to 7 and 7-14 to 15; a tab in column 79 (0 here) starts a
+// new line.
+constexpr uint8_t tab_stop(int col) {
+    return col >= 79 ? 0 : static_cast<uint8_t>((col + 1) / 8 * 8 + 7);
+}
+
+BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    BiosRegs r{};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    bios_int(0x10, r);
+    return r;
+}
+
+// Colour adapters show snow when the buffer is touched outside vertical
+// retrace, so every block copy first waits for the retrace bit of 3DAh.
+void wait_retrace() {
+    if (screen.screen_seg == mono_segment)
+        return;
+    while (!(port_in(0x3DA) & 0x08)) {
+    }
+}
+
+void video_to_memory(uint16_t offset, uint8_t* out, size_t count) {
+    wait_retrace();
+    far_read(screen.screen_seg, offset, out, count);
+}
+
+void memory_to_video(uint16_t offset, const uint8_t* in, size_t count) {
+    wait_retrace();
+    far_write(screen.screen_seg, offset, in, count);
+}
+
+Window* window_of(uint16_t handle) {
+    if (handle == console_win || handle > screen.window_count)
+        return nullptr;
+    return screen.windows[handle];
+}
+
+char* copy_text(const char* text, size_t minimum) {
+    size_t size = std::max(std::strlen(text) + 1, minimum);
+    char* copy = static_cast<char*>(dos_calloc(size, 1));
+    if (copy)
+        std::memcpy(copy, text, std::strlen(text) + 1);
+    return copy;
+}
+
+void write_cell(uint8_t ch, uint8_t attr) {
+    video(static_cast<uint16_t>(0x0900 | ch), attr, 1);
+}
+
+} // namespace
+
+// --- Errors ---------------------------------------------------------------------
+
+void screen_error(const char* message) {
+    dos_write_stderr("\n", 1);
+    dos_write_stderr(message, std::strlen(message));
+    dos_write_stderr("\n", 1);
+    static const char press[] = "Press any key to continue ...";
+    dos_write_stderr(press, sizeof press - 1);
+    get_key();
+    screen_reset();
+    dos_exit(1);
+}
+
+// --- State ------------------------------------------------------------------------
+
+uint8_t get_attr() {
+    return screen.text_attr;
+}
+
+uint8_t swap_attr(uint8_t attr) {
+    uint8_t old = screen.text_attr;
+    screen.text_attr = attr;
+    return old;
+}
+
+void get_cursor(int* row, int* col) {
+    BiosRegs r = video(0x0300);
+    *row = r.dh();
+    *col = r.dl();
+}
+
+void set_cursor(int row, int col) {
+    video(0x0200, 0, 0, static_cast<uint16_t>((row & 0xFF) << 8 | (col & 0xFF)));
+}
+
+uint16_t get_cursor_shape() {
+    return video(0x0300).cx;
+}
+
+void set_cursor_shape(uint16_t shape) {
+    video(0x0100, 0, shape);
+}
+
+uint8_t get_key() {
+    if (screen.pending_scan) {
+        uint8_t scan = screen.pending_scan;
+        screen.pending_scan = 0;
+        return scan;
+    }
+    BiosRegs r{};
+    bios_int(0x16, r);
+    if (r.al() == 0) {
+        screen.pending_scan = r.ah();
+        return 0;
+    }
+    return r.al();
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+void put_text(int row, int col, const char* text, uint8_t attr) {
+    uint8_t cells[81 * 2];
+    int count = 0;
+    for (; text[count] && count < 81; ++count) {
+        cells[count * 2] = static_cast<uint8_t>(text[count]);
+        cells[count * 2 + 1] = attr;
+    }
+    memory_to_video(static_cast<uint16_t>(row_offset(row) + col * 2), cells,
+                    static_cast<size_t>(count) * 2);
+    set_cursor(row, col + count);
+}
+
+int put_char(int row, int col, int ch, uint8_t attr) {
+    set_cursor(row, col);
+    write_cell(static_cast<uint8_t>(ch), attr);
+    return ch;
+}
+
+void scroll_up(int lines, int top, int left, int bottom, int right) {
+    video(static_cast<uint16_t>(0x0600 | (lines & 0xFF)),
+          static_cast<uint16_t>(screen.text_attr << 8),
+          static_cast<uint16_t>((top & 0xFF) << 8 | (left & 0xFF)),
+          static_cast<uint16_t>((bottom & 0xFF) << 8 | (right & 0xFF)));
+}
+
+namespace {
+
+struct BoxStyle {
+    uint8_t top_left, top_right, bottom_left, bottom_right;
+    uint8_t top, bottom;
+    uint8_t left, right;
+};
+
+constexpr BoxStyle box_styles[5] = {
+    {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3}, // single
+    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xCD, 0xBA, 0xBA}, // double
+    {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xCD, 0xB3, 0xB3}, // single sides, double top and bottom
+    {0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xC4, 0xBA, 0xBA}, // double sides, single top and bottom
+    {0xDC, 0xDC, 0xDF, 0xDF, 0xDC, 0xDF, 0xDB, 0xDB}, // half blocks
+};
+
+// Sets the attribute bytes of columns first..last of a row to 07h, leaving
+// the characters, by one read and one write of the row's cells.
+void darken(int row, int first, int last) {
+    if (last < first)
+        return;
+    uint8_t cells[80 * 2];
+    size_t count = static_cast<size_t>(last - first + 1);
+    uint16_t offset = static_cast<uint16_t>(row_offset(row) + first * 2);
+    video_to_memory(offset, cells, count * 2);
+    for (size_t i = 0; i < count; ++i)
+        cells[i * 2 + 1] = 0x07;
+    memory_to_video(offset, cells, count * 2);
+}
+
+// A shadow two columns wide down the right side and one row along the bottom.
+// It is kept inside column 79: a window at the right edge would otherwise
+// darken the first cell of the next row.
+void draw_shadow(int top, int left, int bottom, int right) {
+    int last = std::min(right, screen.max_col);
+    for (int row = top + 2; row <= bottom - 1; ++row)
+        darken(row, right - 1, last);
+    darken(bottom, left + 3, last);
+}
+
+void horizontal(int row, int left, int right, uint8_t first, uint8_t middle, uint8_t last,
+                uint8_t attr) {
+    char line[84];
+    int n = 0;
+    line[n++] = static_cast<char>(first);
+    for (int c = left + 1; c < right && n < 81; ++c)
+        line[n++] = static_cast<char>(middle);
+    if (n < 82)
+        line[n++] = static_cast<char>(last);
+    line[n] = '\0';
+    put_text(row, left, line, attr);
+}
+
+} // namespace
+
+void draw_box(int top, int left, int bottom, int right, int style, uint8_t attr) {
+    if (style == 5) {
+        draw_shadow(top, left, bottom, right);
+        return;
+    }
+    if (style < 0 || style > 5)
+        return;
+    const BoxStyle& s = box_styles[style];
+    horizontal(top, left, right, s.top_left, s.top, s.top_right, attr);
+    for (int row = top + 1; row < bottom; ++row) {
+        put_char(row, left, s.left, attr);
+        put_char(row, right, s.right, attr);
+    }
+    horizontal(bottom, left, right, s.bottom_left, s.bottom, s.bottom_right, attr);
+}
+
+// --- Viewport and teletype -----------------------------------------------------------
+
+int set_viewport(int top, int left, int bottom, int right) {
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, screen.max_row);
+    right = std::min(right, screen.max_col);
+    if (top > bottom || left > right)
+        return 0;
+    screen.view_top = top;
+    screen.view_left = left;
+    screen.view_bottom = bottom;
+    screen.view_right = right;
+    return 1;
+}
+
+void clear_viewport() {
+    scroll_up(0, screen.view_top, screen.view_left, screen.view_bottom, screen.view_right);
+    set_cursor(screen.view_top, screen.view_left);
+}
+
+int tty_putc(int ch) {
+    int row = 0, col = 0;
+    get_cursor(&row, &col);
+    if (col < screen.view_left) {
+        col = screen.view_left;
+    } else if (col > screen.view_right) {
+        col = screen.view_left;
+        ++row;
+    }
+
+    switch (ch) {
+    case '\b':
+        if (col > screen.view_left) {
+            put_char(row, col - 1, ' ', screen.text_attr);
+        }
+        return ch;
+    case 0x03:
+        return ch;
+    case '\f':
+        clear_viewport();
+        return ch;
+    case '\t':
+        if (tab_stop(col)) {
+            set_cursor(row, tab_stop(col));
+        } else {
+            tty_putc('\r');
+            tty_putc('\n');
+        }
+        return ch;
+    default:
+        break;
+    }
+
+    if (row > screen.view_bottom ||
+        (row == screen.view_bottom && (col >= screen.view_right || ch == '\n'))) {
+        scroll_up(1, screen.view_top, screen.view_left, screen.view_bottom, screen.view_right);
+        if (ch == '\r') {
+            set_cursor(screen.view_bottom, screen.view_left);
+        } else if (ch == '\n') {
+            set_cursor(screen.view_bottom, col);
+        } else {
+            put_char(screen.view_bottom, screen.view_left, ch, screen.text_attr);
+            set_cursor(screen.view_bottom, screen.view_left + 1);
+        }
+        return ch;
+    }
+
+    if (ch == '\r') {
+        set_cursor(row, screen.view_left);
+    } else if (ch == '\n') {
+        set_cursor(row + 1, col);
+    } else {
+        put_char(row, col, ch, screen.text_attr);
+        set_cursor(row, col + 1);
+    }
+    return ch;
+}
+
+void tty_puts(const char* text) {
+    for (; *text; ++text) {
+        tty_putc(static_cast<uint8_t>(*text));
+        if (*text == '\n')
+            tty_putc('\r');
+    }
+}
+
+// --- Save stack ---------------------------------------------------------------------
+
+void scr_push(int top, int left, int bottom, int right) {
+    if (screen.depth == max_saves)
+        screen_error("Not enough array storage for screen save");
+    int rows = bottom - top + 1, cols = right - left + 1;
+    size_t cells = rows > 0 && cols > 0 ? static_cast<size_t>(rows) * static_cast<size_t>(cols) : 0;
+    auto* buffer = static_cast<uint8_t*>(dos_calloc(cells, 2));
+    if (!buffer)
+        screen_error("Not enough memory: screen.scr_push");
+
+    SavedScreen& s = screen.saves[screen.depth];
+    get_cursor(&s.cursor_row, &s.cursor_col);
+    s.cursor_shape = get_cursor_shape();
+    s.top = top;
+    s.left = left;
+    s.bottom = bottom;
+    s.right = right;
+    s.view_top = screen.view_top;
+    s.view_left = screen.view_left;
+    s.view_bottom = screen.view_bottom;
+    s.view_right = screen.view_right;
+    s.attr = screen.text_attr;
+    s.cells = buffer;
+
+    // Rows are compared as unsigned numbers, as the text buffer knows no
+    // negative rows: a rectangle starting above row 0 saves no cells.
+    uint8_t* out = buffer;
+    for (unsigned row = static_cast<uint16_t>(top);
+         row <= static_cast<uint16_t>(bottom) && cols > 0; ++row, out += cols * 2)
+        video_to_memory(static_cast<uint16_t>(row_offset(static_cast<int>(row)) + left * 2), out,
+                        static_cast<size_t>(cols) * 2);
+    ++screen.depth;
+}
+
+void scr_pop() {
+    if (screen.depth == 0)
+        screen_error("Internal Error - scr_pop");
+    SavedScreen& s = screen.saves[--screen.depth];
+    int cols = s.right - s.left + 1;
+    const uint8_t* in = s.cells;
+    for (unsigned row = static_cast<uint16_t>(s.top);
+         row <= static_cast<uint16_t>(s.bottom) && cols > 0; ++row, in += cols * 2)
+        memory_to_video(static_cast<uint16_t>(row_offset(static_cast<int>(row)) + s.left * 2), in,
+                        static_cast<size_t>(cols) * 2);
+    set_cursor(s.cursor_row, s.cursor_col);
+    set_cursor_shape(s.cursor_shape);
+    screen.text_attr = s.attr;
+    screen.view_top = s.view_top;
+    screen.view_left = s.view_left;
+    screen.view_bottom = s.view_bottom;
+    screen.view_right = s.view_right;
+    dos_free(s.cells);
+    s.cells = nullptr;
+}
+
+int scr_depth() {
+    return screen.depth;
+}
+
+// --- Windows ---------------------------------------------------------------------------
+
+uint16_t set_window(int anchor_row, int anchor_col, uint8_t attr, int frame, int shadow,
+                    const char* title) {
+    auto* w = static_cast<Window*>(dos_calloc(1, sizeof(Window)));
+    if (!w || screen.window_count >= max_windows)
+        screen_error("Not enough memory: screen.set_window");
+    uint16_t handle = ++screen.window_count;
+    screen.windows[handle] = w;
+    w->top = w->bottom = w->anchor_row = static_cast<uint16_t>(anchor_row);
+    w->left = w->right = w->anchor_col = static_cast<uint16_t>(anchor_col);
+    w->attr = attr;
+    w->frame = static_cast<uint16_t>(frame);
+    w->flags = Window::auto_size;
+    if (shadow & 1)
+        w->flags |= Window::shadow;
+    w->cursor_shape = cursor_off;
+    if (title) {
+        char* copy = copy_text(title, 1);
+        if (!copy)
+            screen_error("Not enough memory: screen.set_window 2");
+        w->title = copy;
+    }
+    return handle;
+}
+
+Window* get_window(uint16_t handle) {
+    return window_of(handle);
+}
+
+void wputs(uint16_t handle, const char* format, ...) {
+    char line[100];
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+    } else {
+        line[0] = ' ';
+        line[1] = '\0';
+    }
+    if (handle == console_win) {
+        tty_puts(line);
+        return;
+    }
+    Window* w = window_of(handle);
+    if (!w || !(w->flags & Window::auto_size) || w->line_count >= Window::max_lines)
+        return;
+    char* copy = copy_text(line, 2);
+    if (!copy)
+        screen_error("Not enough memory: screen.wputs");
+    w->lines[w->line_count++] = copy;
+}
+
+void wclear(uint16_t handle) {
+    Window* w = window_of(handle);
+    if (!w)
+        return;
+    uint8_t previous = swap_attr(w->attr);
+    if (w->flags & Window::shown) {
+        scroll_up(0, w->top, w->left, w->bottom, w->right);
+        return;
+    }
+    for (int i = 0; i < w->line_count; ++i) {
+        dos_free(w->lines[i]);
+        w->lines[i] = nullptr;
+    }
+    w->line_count = 0;
+    screen.text_attr = previous;
+}
+
+void put_window(uint16_t handle) {
+    Window* w = window_of(handle);
+    if (!w)
+        return;
+    int top = w->top, left = w->left, bottom = w->bottom, right = w->right;
+    if (w->flags & Window::auto_size) {
+        if (w->line_count > 21)
+            screen_error("Diagnostic Error: unterminated array, put_window");
+        int width = w->title ? static_cast<int>(std::strlen(w->title)) : 0;
+        for (int i = 0; i < w->line_count; ++i)
+            width = std::max(width, static_cast<int>(std::strlen(w->lines[i])));
+        left = std::max(w->anchor_col - width / 2, 1);
+        right = left + width + 1;
+        top = std::max(w->anchor_row - w->line_count / 2, 0);
+        bottom = top + std::max<int>(w->line_count, 1) - 1;
+    }
+
+    // The window must keep its frame on the screen. A window pushed down from
+    // the top moves as a whole, so that its lines stay inside the frame and
+    // the saved area covers everything drawn; at the other edges the text
+    // rectangle is narrowed and the lines are cut to it.
+    if (top < 2) {
+        bottom += 2 - top;
+        top = 2;
+    }
+    left = std::max(left, 2);
+    bottom = std::min(bottom, 23);
+    right = std::min(right, 77);
+    w->top = static_cast<uint16_t>(top);
+    w->left = static_cast<uint16_t>(left);
+    w->bottom = static_cast<uint16_t>(bottom);
+    w->right = static_cast<uint16_t>(right);
+
+    int s = (w->flags & Window::shadow) ? 1 : 0;
+    if (w->frame != 6)
+        scr_push(top - 1, left - 1, bottom + 1 + s, right + 1 + 2 * s);
+    else
+        scr_push(top, left - 1, bottom + s, right + 2 * s);
+
+    screen.text_attr = w->attr;
+    set_cursor_shape(w->cursor_shape);
+    set_viewport(top, left, bottom, right);
+    w->flags |= Window::shown;
+
+    if (s)
+        draw_box(top - 2, left - 2, bottom + 2, right + 3, 5, w->attr);
+    wclear(handle);
+    if (w->frame != 6)
+        draw_box(top - 1, left - 1, bottom + 1, right + 1, w->frame, w->attr);
+    if (w->title) {
+        int length = static_cast<int>(std::strlen(w->title));
+        put_text(top - 1, std::max(left + (right - left - length) / 2, 0), w->title, w->attr);
+    }
+    int text_width = right - left;
+    for (int i = 0; i < w->line_count; ++i) {
+        if (static_cast<int>(std::strlen(w->lines[i])) > text_width)
+            w->lines[i][text_width] = '\0';
+        put_text(top + i, left + 1, w->lines[i], w->attr);
+    }
+}
+
+// --- Life cycle -------------------------------------------------------------------------
+
+void screen_state_reset() {
+    // Window records, lines and saved cells live in the DOS heap, which goes
+    // with the program; a new start only forgets them.
+    screen = ScreenState{};
+    display_card = display_monitor = 0;
+    start_mode = screen_mode = 0;
+    display_ram = display_graph = 0;
+}
+
+void screen_init() {
+    uint8_t ega_info = far_peek(0x40, 0x87);
+    screen.window_count = 0;
+    dos_write_stderr(" \b", 2);
+
+    screen.start_attr = video(0x0800).ah();
+    start_mode = screen_mode = video(0x0F00).al();
+    screen.start_cursor = video(0x0300).cx;
+
+    if (start_mode == 3 || start_mode == 1) {
+        display_card = 'C';
+        display_monitor = 'C';
+        display_ram = 16;
+        display_graph = 6;
+    } else if (start_mode == 7) {
+        display_card = 'M';
+        display_monitor = 'M';
+        display_ram = 4;
+        display_graph = 0;
+    } else {
+        display_card = 'C';
+        display_monitor = 'M';
+        display_ram = 16;
+        display_graph = 6;
+    }
+
+    // Bit 3 of the EGA information byte is clear when an EGA-class board is
+    // the active display. Older boards leave the registers of function 12h
+    // alone, so BH keeps its FFh.
+    if (!(ega_info & 0x08)) {
+        BiosRegs r = video(0x1200, 0xFF10);
+        if (r.bh() != 0xFF && r.bl() == ((ega_info >> 5) & 3) && r.bh() == ((ega_info >> 1) & 1)) {
+            switch (r.cl()) {
+            case 0:
+            case 6:
+                display_monitor = 'C';
+                display_graph = 0x0D;
+                screen_mode = 1;
+                break;
+            case 1:
+            case 2:
+            case 7:
+            case 8:
+                display_monitor = 'C';
+                display_graph = 0x0E;
+                screen_mode = 3;
+                break;
+            case 3:
+            case 9:
+                display_monitor = 'H';
+                display_graph = 0x10;
+                screen_mode = 3;
+                break;
+            case 4:
+            case 5:
+            case 10:
+            case 11:
+                display_monitor = 'M';
+                display_graph = 0x0F;
+                screen_mode = 7;
+                break;
+            default:
+                break;
+            }
+            display_ram = static_cast<uint16_t>(64 * (r.bl() + 1));
+
+            // Graphics controller 8: bit mask. A VGA reads it back, an EGA's
+            // registers are write-only.
+            port_out(0x3CE, 8);
+            port_out(0x3CF, 1);
+            uint8_t back = port_in(0x3CF);
+            port_out(0x3CF, 0xFF);
+            if (back == 1) {
+                display_card = 'V';
+                if (display_monitor != 'M') {
+                    display_graph = 0x12;
+                    screen_mode = 3;
+                }
+            } else {
+                display_card = 'E';
+            }
+        }
+    }
+
+    bool colour = false;
+    if (screen_mode == 7) {
+        screen.screen_seg = mono_segment;
+        screen.text_attr = 0x07;
+    } else if (screen_mode == 2) {
+        screen.screen_seg = colour_segment;
+        screen.text_attr = 0x07;
+    } else {
+        video(0x0002);
+        screen_mode = 2;
+        screen.screen_seg = colour_segment;
+        screen.text_attr = 0x17;
+        colour = true;
+    }
+
+    struct Standard {
+        int row;
+        bool titled;
+        const char* title;
+        uint8_t attr[3];
+        uint8_t frame[3];
+        uint8_t shadow[3];
+    };
+    // Set-ups: mono (mode 7), mode 2, colour.
+    static constexpr Standard standard[6] = {
+        {9, true, " ERROR ", {0x0F, 0x78, 0x4F}, {0, 0, 1}, {0, 0, 1}},
+        {15, true, " PRESS ANY KEY ", {0x0F, 0x78, 0x2F}, {1, 1, 0}, {0, 0, 1}},
+        {13, true, " VERIFY ", {0x0F, 0x78, 0x2F}, {0, 0, 1}, {0, 0, 1}},
+        {13, true, " VERIFY ", {0x0F, 0x78, 0x4F}, {0, 0, 1}, {0, 0, 1}},
+        {20, false, nullptr, {0x0F, 0x78, 0x2F}, {0, 0, 1}, {0, 0, 1}},
+        {0, false, nullptr, {0x0F, 0x0F, 0x2F}, {0, 0, 1}, {0, 0, 1}},
+    };
+    int setup = colour ? 2 : (screen_mode == 7 ? 0 : 1);
+    int titled_col = colour ? 39 : 40;
+    for (const Standard& s : standard)
+        set_window(s.row, s.titled ? titled_col : 0, s.attr[setup], s.frame[setup], s.shadow[setup],
+                   s.title);
+
+    screen.max_row = 24;
+    screen.max_col = 79;
+    set_viewport(0, 0, 24, 79);
+}
+
+void screen_reset() {
+    if (screen_mode != start_mode)
+        video(start_mode);
+    screen.text_attr = screen.start_attr;
+    set_viewport(0, 0, screen.max_row, screen.max_col);
+    clear_viewport();
+    set_cursor_shape(screen.start_cursor);
+}

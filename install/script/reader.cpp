@@ -1,0 +1,527 @@
+#include "install/script/reader.h"
+
+#include "install/screen/dialogs.h"
+#include "install/screen/dos.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/plan.h"
+
+#include <cstring>
+
+Reader reader = {-1, {}, 0, 0, {}, 0, false, 0, true, false, 0, {}, 0, nullptr};
+
+const Keyword keywords[keyword_count] = {
+    {"@CLS", 4, KEYWORD_PLAIN},
+    {"@CRC", 4, KEYWORD_PLAIN},
+    {"@DEFINEDISK", 11, KEYWORD_PLAIN},
+    {"@DEFINEPROJECT", 14, KEYWORD_PLAIN},
+    {"@DESC", 5, KEYWORD_PLAIN},
+    {"@ENDDISK", 8, KEYWORD_PLAIN},
+    {"@ENDGROUPS", 10, KEYWORD_PLAIN},
+    {"@ENDOUTDRIVE", 12, KEYWORD_PLAIN},
+    {"@ENDPROJECT", 11, KEYWORD_PLAIN},
+    {"@ENDSUBDIR", 10, KEYWORD_PLAIN},
+    {"@ENDFINISH", 10, KEYWORD_PLAIN},
+    {"@ENDWELCOME", 11, KEYWORD_PLAIN},
+    {"@FILE", 5, KEYWORD_PLAIN},
+    {"@GETGROUPS", 10, KEYWORD_PLAIN},
+    {"@GETOUTDRIVE", 12, KEYWORD_PLAIN},
+    {"@GETSUBDIR", 10, KEYWORD_PLAIN},
+    {"@GROUP", 6, KEYWORD_PLAIN},
+    {"@LABEL", 6, KEYWORD_PLAIN},
+    {"@INDRIVE", 8, KEYWORD_PLAIN},
+    {"@NAME", 5, KEYWORD_PLAIN},
+    {"@OUT", 4, KEYWORD_PLAIN},
+    {"@OUT0K", 6, KEYWORD_PLAIN},
+    {"@OUT128K", 8, KEYWORD_PLAIN},
+    {"@OUT360K", 8, KEYWORD_PLAIN},
+    {"@OUT512K", 8, KEYWORD_PLAIN},
+    {"@OUT720K", 8, KEYWORD_PLAIN},
+    {"@@", 2, KEYWORD_PLAIN},
+    {"@OUT1M", 6, KEYWORD_PLAIN},
+    {"@OUT1440K", 9, KEYWORD_PLAIN},
+    {"@OUT5M", 6, KEYWORD_PLAIN},
+    {"@OUT10M", 7, KEYWORD_PLAIN},
+    {"@OUT20M", 7, KEYWORD_PLAIN},
+    {"@OUT30M", 7, KEYWORD_PLAIN},
+    {"@OUTDRIVE", 9, KEYWORD_PLAIN},
+    {"@PAUSE", 6, KEYWORD_PLAIN},
+    {"@PROMPT", 7, KEYWORD_PLAIN},
+    {"@SELECT", 7, KEYWORD_PLAIN},
+    {"@SET", 4, KEYWORD_PLAIN},
+    {"@SUBDIR", 7, KEYWORD_PLAIN},
+    {"@FINISH", 7, KEYWORD_PLAIN},
+    {"@SYSTEM", 7, KEYWORD_PLAIN},
+    {"@VERSION", 8, KEYWORD_PLAIN},
+    {"@WELCOME", 8, KEYWORD_PLAIN},
+    {"STRING", 6, KEYWORD_NONE}, // not a keyword: the code of a bare word / a number
+    {"NUMBER", 6, KEYWORD_NONE}, // not a keyword: the code of a bare word / a number
+    {"@SIZE", 5, KEYWORD_PLAIN},
+    {"@MACRO", 6, KEYWORD_PLAIN},
+    {"@SETMACRO", 9, KEYWORD_PLAIN},
+    {"@APPENDTO", 9, KEYWORD_PLAIN},
+    {"@DECOMPRESS", 11, KEYWORD_PLAIN},
+    {"@GETENV", 7, KEYWORD_PLAIN},
+    {"@EXECUTE", 8, KEYWORD_PLAIN},
+    {"@VERIFY", 7, KEYWORD_PLAIN},
+    {"@BEGINLIB", 9, KEYWORD_PLAIN},
+    {"@ENDLIB", 7, KEYWORD_PLAIN},
+    {"@OUTABS", 7, KEYWORD_PLAIN},
+    {"@REQUIRES", 9, KEYWORD_PLAIN},
+    {"@CHDIR", 6, KEYWORD_PLAIN},
+    {"@CHDRIVE", 8, KEYWORD_PLAIN},
+    {"@GETOPTION", 10, KEYWORD_PLAIN},
+    {"@OPTION", 7, KEYWORD_PLAIN},
+    {"@ENDOPTION", 10, KEYWORD_PLAIN},
+    {"@OUTDRIVE2", 10, KEYWORD_PLAIN},
+    {"@REQUIRES2", 10, KEYWORD_PLAIN},
+    {"@SCRIPTSIZE", 11, KEYWORD_PLAIN},
+    {"@PATH", 5, KEYWORD_PLAIN},
+    {"@FILES", 6, KEYWORD_PLAIN},
+    {"@BUFFERS", 8, KEYWORD_PLAIN},
+    {"@SHELL", 6, KEYWORD_PLAIN},
+    {"@LASTDRIVE", 10, KEYWORD_PLAIN},
+    {"@BREAK", 6, KEYWORD_PLAIN},
+    {"@STACKS", 7, KEYWORD_PLAIN},
+    {"@ON", 3, KEYWORD_PLAIN},
+    {"@OFF", 4, KEYWORD_PLAIN},
+    {"@SETAUTOEXEC", 12, KEYWORD_PLAIN},
+    {"@ENDAUTOEXEC", 12, KEYWORD_PLAIN},
+    {"@SETCONFIG", 10, KEYWORD_PLAIN},
+    {"@ENDCONFIG", 10, KEYWORD_PLAIN},
+    {"@VERBATIM", 9, KEYWORD_PLAIN},
+    {"@DEVICE", 7, KEYWORD_PLAIN},
+    {"@HARDDISK", 9, KEYWORD_PLAIN},
+    {"@OVERWRITE", 10, KEYWORD_PLAIN},
+    {"@ASKOVERWRITE", 13, KEYWORD_PLAIN},
+    {"@DISKPROTO", 10, KEYWORD_PLAIN},
+    {"@SCREENPROTO", 12, KEYWORD_PLAIN},
+    {"@TERSE", 6, KEYWORD_PLAIN},
+    {"@CHECKBOX", 9, KEYWORD_PLAIN},
+    {"@IF", 3, KEYWORD_PLAIN},
+    {"@ELSEIF", 7, KEYWORD_PLAIN},
+    {"@ELSE", 5, KEYWORD_PLAIN},
+    {"@ENDIF", 6, KEYWORD_PLAIN},
+    {"@CHECK", 6, KEYWORD_PLAIN},
+    {"@CHECKONE", 9, KEYWORD_PLAIN},
+    {"@OSMAJOR", 8, KEYWORD_VALUE},
+    {"@OSMINOR", 8, KEYWORD_VALUE},
+    {"@NETBIOS", 8, KEYWORD_VALUE},
+    {"@CPU", 4, KEYWORD_VALUE},
+    {"@KEYBOARD", 9, KEYWORD_VALUE},
+    {"@EMMMAJOR", 9, KEYWORD_VALUE},
+    {"@EMMMINOR", 9, KEYWORD_VALUE},
+    {"@EMMAVAIL", 9, KEYWORD_VALUE},
+    {"@EMMTOTAL", 9, KEYWORD_VALUE},
+    {"@NOOVERWRITE", 12, KEYWORD_PLAIN},
+    {"@ABORT", 6, KEYWORD_PLAIN},
+    {"@RAMTOTAL", 9, KEYWORD_VALUE},
+    {"@ANSISYS", 8, KEYWORD_VALUE},
+    {"@VIDEOCARD", 10, KEYWORD_VALUE},
+    {"@VIDEOMODE", 10, KEYWORD_VALUE},
+    {"@VIDEORAM", 9, KEYWORD_VALUE},
+    {"@VIDEOGRAPH", 11, KEYWORD_VALUE},
+    {"@VIDEOMONITOR", 13, KEYWORD_VALUE},
+    {"@EXISTS", 7, KEYWORD_VALUE},
+    {"@DISKSIZE", 9, KEYWORD_VALUE},
+    {"@DISKFREE", 9, KEYWORD_VALUE},
+    {"@NDP", 4, KEYWORD_VALUE},
+    {"@REMOVABLE", 10, KEYWORD_VALUE},};
+
+namespace {
+
+bool is_blank(int16_t c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); }
+bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
+bool is_letter(int16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char to_upper(int16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+constexpr size_t max_word = 100;
+constexpr size_t max_string = 500;
+
+// The reader's line for the syntax errors, as a signed 16-bit number.
+int current_line() { return reader.line; }
+
+char* copy_text(const char* text, size_t length, const char* caller) {
+    auto* copy = static_cast<char*>(s_calloc(1, length + 1, caller));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+// The disk went away under the script: ask, and read again on Retry.
+void read_failure_prompt() {
+    if (const char* text = doserror_text(nullptr))
+        wputs(alert_win, "%s", text);
+    wputs(alert_win, "Unable to access disk drive.");
+    wputs(alert_win, nullptr);
+    wputs(alert_win, "If you have removed or replaced the disk in this drive");
+    wputs(alert_win, "when this operation was started, then please replace it.");
+    wputs(alert_win, "Also, please make sure the disk drive door is shut.");
+    wputs(alert_win, nullptr);
+    retry_abort(alert_win);
+}
+
+// Reads a bare word into the token text; false when END ended it.
+bool scan_word() {
+    skip_blanks();
+    size_t n = 0;
+    bool at_end = false;
+    for (;;) {
+        int16_t c = getch();
+        if (c == END || is_blank(c)) {
+            unreadch(c);
+            at_end = c == END;
+            break;
+        }
+        if (n == max_word) {
+            unreadch(c);
+            break;
+        }
+        reader.token_text[n++] = static_cast<char>(c);
+    }
+    reader.token_text[n] = '\0';
+    return !at_end;
+}
+
+bool is_fname_char(int16_t c) {
+    static const char others[] = ".:\\/0123456789$&#@!%'`()-{}_";
+    return is_letter(c) || (c > 0 && c < 128 && std::strchr(others, static_cast<char>(c)) != nullptr);
+}
+
+} // namespace
+
+const char* keyword_text(int code) {
+    return code >= 1 && code <= keyword_count ? keywords[code - 1].text : nullptr;
+}
+
+void reset_reader() {
+    reader.length = 0;
+    reader.position = 0;
+    reader.pushed = 0;
+    reader.token_pushed = false;
+    reader.line = 0;
+    reader.comments_removed = true;
+    set_syntax_line_source(current_line);
+}
+
+void reader_attach(int handle) { reader.file = handle; }
+
+uint32_t reader_position() {
+    int64_t position = dos_seek(reader.file, 0, DOS_SEEK_CUR);
+    return static_cast<uint32_t>(position - (reader.length - reader.position) - reader.pushed);
+}
+
+int16_t readch() {
+    reader.last_pushed_back = reader.pushed > 0;
+    if (reader.last_pushed_back)
+        return reader.pushback[--reader.pushed];
+    if (reader.position >= reader.length) {
+        int n;
+        while ((n = dos_read(reader.file, reader.buffer, sizeof reader.buffer)) < 0)
+            read_failure_prompt();
+        reader.length = static_cast<uint16_t>(n);
+        reader.position = 0;
+        if (n == 0)
+            return END;
+    }
+    uint8_t byte = reader.buffer[reader.position++];
+    // A Ctrl-Z closing the data read so far ends the script; inside the data
+    // it is an ordinary character.
+    if (byte == 26 && reader.position == reader.length)
+        return END;
+    return byte;
+}
+
+void unreadch(int16_t c) {
+    if (reader.pushed >= sizeof reader.pushback / sizeof reader.pushback[0])
+        fatal("Internal error: push-back stack full: unreadch");
+    reader.pushback[reader.pushed++] = c;
+}
+
+int16_t getch() {
+    int16_t c = readch();
+    if (c == END)
+        return END;
+    if (c == '\n') {
+        // A line feed counts once, when it comes from the file: the scanners
+        // push back the blank that ends a word, and in a script with bare
+        // line feeds that blank is the line feed itself.
+        if (!reader.last_pushed_back) {
+            ++reader.line;
+            // Every line feed is followed by a carriage return for the text
+            // blocks that echo the script to the screen.
+            unreadch('\r');
+        }
+        return c;
+    }
+    if (c == '/' && reader.comments_removed) {
+        int16_t next = readch();
+        if (next != '*') {
+            unreadch(next);
+            return '/';
+        }
+        // The comment ends at the first "*/", however many asterisks lead to it.
+        int16_t previous = 0;
+        for (;;) {
+            int16_t d = readch();
+            if (d == END)
+                syntax_expected("*/");
+            if (d == '\n' && !reader.last_pushed_back)
+                ++reader.line;
+            if (previous == '*' && d == '/')
+                return ' ';
+            previous = d;
+        }
+    }
+    return c;
+}
+
+void skip_blanks() {
+    int16_t c;
+    do
+        c = getch();
+    while (c != END && is_blank(c));
+    unreadch(c);
+}
+
+int16_t peek() {
+    int16_t c = getch();
+    unreadch(c);
+    return c;
+}
+
+void expect(const char* literal) {
+    skip_blanks();
+    for (const char* p = literal; *p; ++p)
+        if (getch() != static_cast<uint8_t>(*p))
+            syntax_expected(literal);
+}
+
+uint16_t get_number() {
+    skip_blanks();
+    int16_t c = getch();
+    if (!is_digit(c))
+        syntax_expected("a number");
+    uint16_t value = 0;
+    while (is_digit(c)) {
+        value = static_cast<uint16_t>(value * 10 + (c - '0'));
+        c = getch();
+    }
+    unreadch(c);
+    return c == END ? 0 : value;
+}
+
+uint32_t get_size() {
+    skip_blanks();
+    int16_t c = getch();
+    if (!is_digit(c))
+        syntax_expected("a number");
+    uint32_t value = 0;
+    for (;; c = getch()) {
+        if (is_digit(c))
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+        else if (c == 'K' || c == 'k')
+            value *= 1024;
+        else if (c == 'M' || c == 'm')
+            value *= 1024000;
+        else
+            break;
+    }
+    unreadch(c);
+    return c == END ? 0 : value;
+}
+
+char* get_text() {
+    if (!scan_word())
+        return nullptr;
+    return copy_text(reader.token_text, std::strlen(reader.token_text), "get_text");
+}
+
+char* get_fname() {
+    skip_blanks();
+    char name[max_word + 1];
+    size_t n = 0;
+    int16_t c;
+    while (n < max_word && (c = getch()) != END && is_fname_char(c))
+        name[n++] = static_cast<char>(c);
+    if (n < max_word) {
+        unreadch(c);
+        if (n == 0) {
+            if (c == END)
+                return nullptr;
+            char what[2] = {static_cast<char>(c), 0};
+            syntax_unexpected(what);
+        }
+    }
+    return copy_text(name, n, "get_fname");
+}
+
+char* get_str() {
+    skip_blanks();
+    expect("\"");
+    char text[max_string + 1];
+    size_t n = 0;
+    auto append = [&](const char* s, size_t length) {
+        if (n + length > max_string)
+            fatal("String exceeds maximum length of 500 bytes: get_str");
+        std::memcpy(text + n, s, length);
+        n += length;
+    };
+    auto append_char = [&](char ch) { append(&ch, 1); };
+    bool saved = reader.comments_removed;
+    reader.comments_removed = true;
+    for (;;) {
+        int16_t c = getch();
+        if (c == END) {
+            reader.comments_removed = saved;
+            return nullptr;
+        }
+        if (c == '"')
+            break;
+        if (c == '\\') {
+            int16_t e = getch();
+            switch (e) {
+            case 'b': append_char('\b'); break;
+            case 'n': append_char('\n'); break;
+            case 't': append_char('\t'); break;
+            case 'a': append_char('\a'); break;
+            case '"':
+            case '\\':
+            case '@': append_char(static_cast<char>(e)); break;
+            default: syntax_unexpected("character following \\");
+            }
+            continue;
+        }
+        if (c != '@') {
+            append_char(static_cast<char>(c));
+            continue;
+        }
+        unreadch(c);
+        int16_t token = get_token();
+        const Project* p = reader.project;
+        auto defined = [&](const char* value) -> const char* {
+            if (!value || !p)
+                fatal("%s is not defined: get_str", keyword_text(token));
+            return value;
+        };
+        auto letter = [&](char drive) {
+            if (!p)
+                fatal("%s is not defined: get_str", keyword_text(token));
+            // A drive not chosen yet adds nothing.
+            if (drive)
+                append_char(drive);
+        };
+        switch (token) {
+        case TK_INDRIVE: letter(p ? p->in_drive : 0); break;
+        case TK_OUTDRIVE: letter(p ? p->out_drive : 0); break;
+        case TK_NAME: {
+            const char* v = defined(p ? p->name : nullptr);
+            append(v, std::strlen(v));
+            break;
+        }
+        case TK_VERSION: {
+            const char* v = defined(p ? p->version : nullptr);
+            append(v, std::strlen(v));
+            break;
+        }
+        case TK_ATAT: append_char('@'); break;
+        case TK_SUBDIR: {
+            const char* v = defined(p ? p->subdir : nullptr);
+            size_t length = std::strlen(v);
+            if (length > 0 && v[length - 1] == '\\')
+                --length; // without its trailing backslash
+            // "C:\@SUBDIR\X" reads as "C:@SUBDIR\X": the subdirectory's
+            // leading backslash stands in for the one before it.
+            if (n >= 2 && text[n - 1] == '\\')
+                --n;
+            append(v, length);
+            break;
+        }
+        case TK_INVALID: syntax_unexpected(reader.token_text);
+        default: append(reader.token_text, std::strlen(reader.token_text)); break;
+        }
+    }
+    reader.comments_removed = saved;
+    return copy_text(text, n, "get_str");
+}
+
+int16_t get_token() {
+    if (reader.token_pushed) {
+        reader.token_pushed = false;
+        return reader.pushed_token;
+    }
+    reader.token_text[0] = '\0';
+    skip_blanks();
+    int16_t c = getch();
+    if (c == END)
+        return END;
+
+    if (c == '@') {
+        size_t n = 0;
+        reader.token_text[n++] = '@';
+        int16_t d = getch();
+        if (d == '@') {
+            reader.token_text[n++] = '@';
+        } else {
+            while (n < max_word && (is_letter(d) || is_digit(d))) {
+                reader.token_text[n++] = to_upper(d);
+                d = getch();
+            }
+            unreadch(d);
+        }
+        reader.token_text[n] = '\0';
+        for (int i = 0; i < keyword_count; ++i)
+            if (keywords[i].kind != KEYWORD_NONE && keywords[i].length == n &&
+                std::memcmp(keywords[i].text, reader.token_text, n) == 0)
+                return static_cast<int16_t>(i + 1);
+        return TK_INVALID;
+    }
+    if (is_digit(c)) {
+        unreadch(c);
+        reader.number = get_number();
+        return TK_NUMBER;
+    }
+    if (is_letter(c)) {
+        unreadch(c);
+        scan_word();
+        return TK_STRING;
+    }
+
+    reader.token_text[0] = static_cast<char>(c);
+    reader.token_text[1] = '\0';
+    // A two-character operator takes its second character only when it fits.
+    auto second = [&](char wanted) {
+        int16_t d = getch();
+        if (d == wanted) {
+            reader.token_text[1] = wanted;
+            reader.token_text[2] = '\0';
+            return true;
+        }
+        unreadch(d);
+        return false;
+    };
+    switch (c) {
+    case '!': return second('=') ? TK_NE : TK_INVALID;
+    case '=': return second('=') ? TK_EQ : TK_INVALID;
+    case '[': return second('=') ? TK_IN : TK_INVALID;
+    case '&': return second('&') ? TK_AND : TK_BITAND;
+    case '|': return second('|') ? TK_OR : TK_BITOR;
+    case '<': return second('=') ? TK_LE : TK_LT;
+    case '>': return second('=') ? TK_GE : TK_GT;
+    case '\'': return TK_QUOTE;
+    case '(': return TK_LPAREN;
+    case ')': return TK_RPAREN;
+    case '*': return TK_MUL;
+    case '+': return TK_PLUS;
+    case '-': return TK_MINUS;
+    case '/': return TK_DIV;
+    case '^': return TK_BITXOR;
+    default: return TK_INVALID;
+    }
+}
+
+void unget_token(int16_t token) {
+    if (reader.token_pushed)
+        fatal("diagnostic: unget_token");
+    reader.token_pushed = true;
+    reader.pushed_token = token;
+}
