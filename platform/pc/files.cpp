@@ -121,6 +121,16 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
     return true;
 }
 
+// A handle works only while the disk it was opened on is in its drive; with
+// another disk there, or none, DOS cannot reach the file.
+bool Machine::handle_medium_ready(const OpenFile& f, bool for_write) {
+    if (!medium_ready(f.drive, for_write))
+        return false;
+    if (drives_[f.drive]->inserted != f.medium)
+        return critical(f.drive, 2); // drive not ready
+    return true;
+}
+
 Machine::OpenFile* Machine::file(int handle) {
     auto it = files_.find(handle);
     return it == files_.end() ? nullptr : it->second.get();
@@ -149,6 +159,7 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
         return -1;
     auto f = std::make_unique<OpenFile>();
     f->drive = r.drive;
+    f->medium = drives_[r.drive]->inserted;
     f->access = access;
     f->translation = translation;
     f->device = r.device;
@@ -176,6 +187,7 @@ int Machine::create(const std::string& path, DosTranslation translation) {
         return -1;
     auto f = std::make_unique<OpenFile>();
     f->drive = r.drive;
+    f->medium = drives_[r.drive]->inserted;
     f->access = DOS_READWRITE;
     f->translation = translation;
     f->device = r.device;
@@ -226,7 +238,7 @@ int Machine::read(int handle, void* buffer, unsigned count) {
         }
         return static_cast<int>(n);
     }
-    if (!medium_ready(f->drive, false))
+    if (!handle_medium_ready(*f, false))
         return -1;
     if (host_fault(HostOp::Read))
         return critical(f->drive, general_failure) ? 0 : -1;
@@ -313,7 +325,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
     case hostfs::Device::None:
         break;
     }
-    if (!medium_ready(f->drive, true))
+    if (!handle_medium_ready(*f, true))
         return -1;
     if (host_fault(HostOp::Write))
         return critical(f->drive, general_failure) ? 0 : -1;

@@ -304,6 +304,19 @@ TEST_F(PcFiles, NoMediumIsDriveNotReadyAndRetryWorksOnceItIsBack) {
     EXPECT_EQ(dos_access("A:\\INSTALL.DAT"), 1);
 }
 
+TEST_F(PcFiles, AnOpenFileNeedsItsOwnDiskInTheDrive) {
+    a1.write("ONE.DAT", "first disk");
+    int h = dos_open("A:\\ONE.DAT", DOS_READ, DOS_BINARY);
+    ASSERT_GE(h, 0);
+    machine.next_medium('A');
+    char buf[16];
+    EXPECT_EQ(dos_read(h, buf, 5), -1);
+    EXPECT_EQ(critical_record.di & 0xFF, 2); // drive not ready
+    machine.next_medium('A');                // the first disk is back: Retry works
+    EXPECT_EQ(dos_read(h, buf, 5), 5);
+    dos_close(h);
+}
+
 TEST_F(PcFiles, WriteProtectedMediumFailsEveryWrite) {
     b.write("ON.DSK", "x");
     machine.set_write_protected('B', true);

@@ -166,6 +166,7 @@ class Machine {
     bool resolve(const std::string& dos_path, Resolved& out, bool for_write);
     bool critical(int drive, uint8_t code);
     bool medium_ready(int drive, bool for_write);
+    bool handle_medium_ready(const OpenFile& file, bool for_write);
     void open_root(Drive& drive);
     uint64_t limited_total(const Drive& drive) const;
     uint64_t used_bytes(const Drive& drive, uint32_t cluster) const;

@@ -13,6 +13,7 @@ struct Machine::OpenFile {
     int fd = -1; // -1 for a device
     hostfs::Device device = hostfs::Device::None;
     int drive = 0;
+    int medium = 0; // the medium of the drive it was opened on
     DosAccess access = DOS_READ;
     DosTranslation translation = DOS_BINARY;
     bool at_end = false;         // a text read met Ctrl-Z
