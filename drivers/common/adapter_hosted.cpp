@@ -2,8 +2,11 @@
 // the bound HostedMachine and its emulated adapter.
 #include "drivers/common/adapter.h"
 #include "drivers/common/hosted_machine.h"
+#include "platform/ai8514/ai8514.h" // the emulated Adapter Interface
 
 #include <cstddef> // offsetof for the request fields
+#include <cstdio>  // the message of a misuse that stops the program
+#include <cstdlib> // std::abort
 
 namespace adapter {
 
@@ -15,7 +18,87 @@ HostedMachine& machine() {
     return *bound;
 }
 
+// A fault of the driver or of a test's set-up that the processor would have turned into a
+// crash: stop with its reason.
+[[noreturn]] void misuse(const char* what) {
+    std::fprintf(stderr, "hosted driver binding: %s\n", what);
+    std::abort();
+}
+
+// The driver objects placed in kOwnDataSegment, each from a paragraph boundary.
+struct OwnRegion {
+    std::uint8_t* base;
+    std::size_t bytes;
+    std::uint16_t offset; // in kOwnDataSegment
+};
+constexpr int kMaxOwnRegions = 4;
+OwnRegion own_regions[kMaxOwnRegions];
+int own_region_count = 0;
+
+// The driver byte behind a linear address in the own-data segment, or nullptr.
+std::uint8_t* own_byte(std::uint32_t linear) {
+    const std::uint32_t window = std::uint32_t{kOwnDataSegment} << 4;
+    for (int i = 0; i < own_region_count; ++i) {
+        const std::uint32_t start = window + own_regions[i].offset;
+        if (linear >= start && linear < start + own_regions[i].bytes) {
+            return own_regions[i].base + (linear - start);
+        }
+    }
+    return nullptr;
+}
+
+// The machine's memory as the interface sees it, with the driver's registered objects in
+// their place.
+class InterfaceMemory final : public ai8514::Memory {
+  public:
+    explicit InterfaceMemory(HostedMachine& m) : machine_(m) {}
+    std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const override {
+        if (const std::uint8_t* own = own_byte(HostedMachine::linear(segment, offset))) {
+            return *own;
+        }
+        return machine_.read8(segment, offset);
+    }
+    void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) override {
+        if (std::uint8_t* own = own_byte(HostedMachine::linear(segment, offset))) {
+            *own = value;
+            return;
+        }
+        machine_.write8(segment, offset, value);
+    }
+
+  private:
+    HostedMachine& machine_;
+};
+
 } // namespace
+
+void hosted_map_own_data(void* base, std::size_t bytes) {
+    auto* p = static_cast<std::uint8_t*>(base);
+    std::uint32_t next = 0x10; // offset 0 stays unused, so no object has a null far address
+    for (int i = 0; i < own_region_count; ++i) {
+        if (own_regions[i].base == p) {
+            return;
+        }
+        next = (own_regions[i].offset + own_regions[i].bytes + 15) & ~std::uint32_t{15};
+    }
+    if (own_region_count == kMaxOwnRegions || next + bytes > 0x10000) {
+        misuse("too much driver data for the own-data segment");
+    }
+    own_regions[own_region_count++] = OwnRegion{p, bytes, static_cast<std::uint16_t>(next)};
+}
+
+void HostedMachine::attach_interface(ai8514::Interface* ai) {
+    ai_ = ai;
+    write16(0, 0x7F * 4, ai != nullptr ? kInterfaceVector : 0);
+    write16(0, 0x7F * 4 + 2, ai != nullptr ? kInterfaceSegment : 0);
+    for (unsigned n = 0; n < kInterfaceFunctionCount; ++n) {
+        const auto entry = static_cast<std::uint16_t>(kInterfaceTable + 4 * n);
+        write16(kInterfaceSegment, entry,
+                ai != nullptr ? static_cast<std::uint16_t>(kInterfaceFunctions + 8 * n) : 0);
+        write16(kInterfaceSegment, static_cast<std::uint16_t>(entry + 2),
+                ai != nullptr ? kInterfaceSegment : 0);
+    }
+}
 
 void hosted_bind(HostedMachine* m) {
     bound = m;
@@ -132,16 +215,43 @@ void far_write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t valu
     machine().write16(segment, offset, value);
 }
 
-// The hosted machine has no Adapter Interface yet: the vector of INT 7Fh is
-// empty and the query fails, which drv8514 treats as a missing adapter.
-FarPtr dos_get_vector(std::uint8_t) {
-    return FarPtr{0, 0};
+// INT 21h AX = 35xxh reads the vector table at 0000:0000, as DOS does.
+FarPtr dos_get_vector(std::uint8_t vector) {
+    return FarPtr{machine().read16(0, static_cast<std::uint16_t>(vector * 4)),
+                  machine().read16(0, static_cast<std::uint16_t>(vector * 4 + 2))};
 }
 
-bool ai_query_entry_table(FarPtr*) {
-    return false;
+// Without an attached interface INT 7Fh comes back with the carry set.
+bool ai_query_entry_table(FarPtr* table) {
+    if (machine().adapter_interface() == nullptr) {
+        return false;
+    }
+    *table = FarPtr{HostedMachine::kInterfaceTable, HostedMachine::kInterfaceSegment};
+    return true;
 }
 
-void ai_call(FarPtr, FarPtr) {}
+// The function number is the position of the called address among the table's targets.
+void ai_call(FarPtr function, FarPtr block) {
+    ai8514::Interface* ai = machine().adapter_interface();
+    const unsigned at = function.offset - HostedMachine::kInterfaceFunctions;
+    if (ai == nullptr || function.segment != HostedMachine::kInterfaceSegment ||
+        function.offset < HostedMachine::kInterfaceFunctions || at % 8 != 0 ||
+        at / 8 >= HostedMachine::kInterfaceFunctionCount) {
+        misuse("far call to an address that is no Adapter Interface function");
+    }
+    InterfaceMemory memory(machine());
+    ai->call(at / 8, memory, block.segment, block.offset);
+}
+
+FarPtr own_far(const void* object) {
+    const auto* p = static_cast<const std::uint8_t*>(object);
+    for (int i = 0; i < own_region_count; ++i) {
+        const OwnRegion& r = own_regions[i];
+        if (p >= r.base && p < r.base + r.bytes) {
+            return FarPtr{static_cast<std::uint16_t>(r.offset + (p - r.base)), kOwnDataSegment};
+        }
+    }
+    misuse("own_far of an object outside the registered driver data");
+}
 
 } // namespace adapter

@@ -4,7 +4,11 @@
 #include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/script/choices.h"
+#include "install/script/compile.h"
+#include "install/script/conditions.h"
 #include "install/script/plan.h"
+#include "install/script/probes.h"
 #include "install/script/reader.h"
 
 #include <cstdio>
@@ -115,6 +119,7 @@ int open_script(Project& p, bool fallback) {
 
 void install_main() {
     dos_set_critical_handler(critical_handler);
+    probes_init();
     screen_init();
     dos_set_break_handler(break_handler);
     show_banner();
@@ -137,9 +142,13 @@ void install_main() {
     reader_attach(script);
     reader.line = 1;
 
-    // The compile pass reads the script up to @FINISH and closes it.
-    dos_close(script);
-    reader.file = -1;
+    // The compile pass reads the script up to @FINISH, where it closes it;
+    // without a finish block the script stays open to the end.
+    compile_reset();
+    choices_reset();
+    conditions_reset();
+    bind_list_marks(project);
+    compile(project);
 
     init();
     tty_puts("\nInstalling ");

@@ -37,7 +37,14 @@ class Operator : public pc::Console {
     int bells = 0;
 };
 
-const char* minimal_script = "@DEFINEPROJECT\n@NAME \"Demo\"\n@ENDPROJECT\n";
+const char* minimal_script = "@DEFINEPROJECT\r\n"
+                             "@NAME = \"Demo\"\r\n"
+                             "@VERSION = \"1.0\"\r\n"
+                             "@OUTDRIVE = C\r\n"
+                             "@SUBDIR = \"DEMO\"\r\n"
+                             "@REQUIRES @HARDDISK\r\n"
+                             "@ENDPROJECT\r\n"
+                             "@DEFINEDISK @LABEL = \"Disk 1\" @FILE README.TXT @ENDDISK\r\n";
 
 class MainFlow : public ::testing::Test {
   protected:

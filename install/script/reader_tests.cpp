@@ -1,54 +1,16 @@
 // The script reader on real script files of a PC model's drive.
-#include "install/script/plan.h"
-#include "install/script/reader.h"
-#include "install/screen/dos.h"
-#include "install/screen/errors.h"
-#include "install/screen/screen.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/machine.h"
-#include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
+#include "install/script/script_test_fixture.h"
 
 #include <string>
 #include <vector>
 
-using testing_support::TempDir;
-
 namespace {
 
-class ScriptReader : public ::testing::Test {
+class ScriptReader : public ScriptFixture {
   protected:
-    ScriptReader() : typed(&headless, {}) {
-        machine.map_fixed('C', c.str());
-        machine.set_start("C:\\");
-        machine.attach_console(&typed);
-        pc::bind(&machine);
-        screen_state_reset();
-        error_state_reset();
-        dos_set_critical_handler(critical_handler);
-        screen_init();
-        reset_project(project);
+    ScriptReader() {
         project.out_drive = 'D';
         project.in_drive = 'A';
-        reader.project = &project;
-    }
-    ~ScriptReader() override {
-        if (reader.file >= 0)
-            dos_close(reader.file);
-        reader.file = -1;
-        reader.project = nullptr;
-        pc::bind(nullptr);
-    }
-
-    // Opens `text` as the script, line 1.
-    void open(const std::string& text) {
-        c.write("INSTALL.DAT", text);
-        reset_reader();
-        int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
-        ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
     }
 
     struct Tok {
@@ -64,25 +26,6 @@ class ScriptReader : public ::testing::Test {
         return out;
     }
 
-    // Runs `step` expecting the program to stop on an error window; returns
-    // the screen it waited on.
-    template <typename F> std::string error_screen(F step) {
-        try {
-            step();
-        } catch (const pc::InputExhausted& e) {
-            // The error window is still up: start the next case on a fresh screen.
-            screen_state_reset();
-            screen_init();
-            return e.screen_text;
-        }
-        ADD_FAILURE() << "no error";
-        return {};
-    }
-
-    TempDir c;
-    pc::Machine machine;
-    pc::HeadlessConsole headless;
-    pc::TypeAhead typed;
 };
 
 TEST_F(ScriptReader, KeywordsOperatorsNumbersAndWords) {

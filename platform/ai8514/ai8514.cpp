@@ -47,8 +47,7 @@ PaletteEntry default_palette_entry(int index) {
 }
 
 Interface::Interface(Options options)
-    : options_(options), frame_(static_cast<std::size_t>(kWidth) * kHeight, 0),
-      pattern_(32, 0xFF) {
+    : options_(options), frame_(static_cast<std::size_t>(kWidth) * kHeight, 0), pattern_(32, 0xFF) {
     for (int i = 0; i < kPaletteEntries; ++i) {
         palette_[static_cast<std::size_t>(i)] = default_palette_entry(i);
     }
@@ -164,7 +163,8 @@ void Interface::call(unsigned function, Memory& memory, std::uint16_t segment,
         for (int i = 0; i < count; ++i) {
             std::uint8_t e[4];
             for (int b = 0; b < 4; ++b) {
-                e[b] = memory.read8(data_segment, static_cast<std::uint16_t>(data_offset + 4 * i + b));
+                e[b] =
+                    memory.read8(data_segment, static_cast<std::uint16_t>(data_offset + 4 * i + b));
                 record.data.push_back(e[b]);
             }
             palette_[static_cast<std::size_t>((first + i) & 0xFF)] =
@@ -198,7 +198,8 @@ void Interface::call(unsigned function, Memory& memory, std::uint16_t segment,
                 bool set = true;
                 if (pattern_width_ > 0 && pattern_height_ > 0 && x >= 0 && y >= 0) {
                     const int px = x % pattern_width_;
-                    const auto at = static_cast<std::size_t>((y % pattern_height_) * stride + px / 8);
+                    const auto at =
+                        static_cast<std::size_t>((y % pattern_height_) * stride + px / 8);
                     set = at < pattern_.size() && (pattern_[at] & (0x80 >> (px % 8))) != 0;
                 }
                 if (set) {
@@ -330,8 +331,8 @@ void Interface::finish_write() {
             if (sx < 0 || sy < 0 || sx >= b.image_width || sy >= b.image_height) {
                 continue;
             }
-            const bool set = (b.bytes[static_cast<std::size_t>(sy * stride + sx / 8)] &
-                              (0x80 >> (sx % 8))) != 0;
+            const bool set =
+                (b.bytes[static_cast<std::size_t>(sy * stride + sx / 8)] & (0x80 >> (sx % 8))) != 0;
             if (set) {
                 draw(b.x + col, b.y + row, foreground_, foreground_mix_);
             } else {

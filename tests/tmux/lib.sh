@@ -106,7 +106,9 @@ expect_ended_and_restored() {
 # make_disk DIR: a folder holding the smallest installation script.
 make_disk() {
     mkdir -p "$1"
-    printf '@DEFINEPROJECT\r\n@NAME "Tmux"\r\n@ENDPROJECT\r\n' >"$1/INSTALL.DAT"
+    printf '%s\r\n' '@DEFINEPROJECT' '@NAME = "Tmux"' '@VERSION = "1"' '@INDRIVE = A' \
+        '@OUTDRIVE = C' '@SUBDIR = "TMUX"' '@REQUIRES @HARDDISK' '@ENDPROJECT' \
+        '@DEFINEDISK @LABEL = "Disk 1" @FILE README.TXT @ENDDISK' >"$1/INSTALL.DAT"
 }
 
 # finish_install: from the banner, a key to the end of the installation and

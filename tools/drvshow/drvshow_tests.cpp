@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(Script, BlocksUseTheirSlots) {
         *backend, "setmode 1\nfill 0 0 7 0 6\nreadblock 0 0 0 0 2\nwriteblock 5 9 5 9 2\n", error))
         << error;
     EXPECT_EQ(backend->display().pixel(40, 9), 6);
-    EXPECT_EQ(backend->read_memory(drvshow::kFirstSlotSegment + 0x2000, 0, 4),
+    EXPECT_EQ(backend->read_memory(drvshow::kSlotSegments[2], 0, 4),
               (std::vector<std::uint8_t>{0x00, 0xFF, 0xFF, 0x00}));
 }
 
@@ -87,6 +88,64 @@ TEST(Png, WritesTheScreenOnlyInGraphics) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    std::filesystem::remove(path);
+}
+
+// The image back end runs the real-mode image: the same script leaves the same screen as the
+// hosted build, for a planar driver and for drv8514 on the Adapter Interface.
+TEST(ImageBackend, DrawsWhatTheHostedBuildDraws) {
+    struct Case {
+        const char* driver;
+        const char* image;
+    };
+    const Case cases[] = {{"drvv7", OMBREL_DRVV7_IMAGE}, {"drv8514", OMBREL_DRV8514_IMAGE}};
+    const std::string script = "setmode 1\nfill 0 600 40 610 0x0C\npixel 20 0 9\n"
+                               "readblock 0 600 4 610 3\nwriteblock 10 0 14 10 3\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        auto hosted = drvshow::make_hosted_backend(c.driver);
+        auto image = drvshow::make_image_backend(c.driver, c.image);
+        ASSERT_TRUE(hosted && image);
+        std::string error;
+        ASSERT_TRUE(run(*hosted, script, error)) << error;
+        ASSERT_TRUE(run(*image, script, error)) << error;
+        EXPECT_EQ(hosted->read_memory(drvshow::kSlotSegments[3], 0, 5 * 11 * 4),
+                  image->read_memory(drvshow::kSlotSegments[3], 0, 5 * 11 * 4));
+        if (hosted->adapter_interface() != nullptr) {
+            ASSERT_NE(image->adapter_interface(), nullptr);
+            EXPECT_EQ(hosted->adapter_interface()->frame(), image->adapter_interface()->frame());
+            EXPECT_EQ(image->adapter_interface()->pixel(80, 5), 0x0C);
+        } else {
+            EXPECT_EQ(image->display().pixel(80, 5), 0x0C);
+            EXPECT_EQ(hosted->display().pixel(20, 0), image->display().pixel(20, 0));
+        }
+    }
+}
+
+TEST(ImageBackend, RefusesFilesThatAreNotImagesAndUnknownDrivers) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "drvshow_not_an_image.drv").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(600, 'x');
+    }
+    EXPECT_THROW(drvshow::make_image_backend("drvv7", path), std::runtime_error);
+    EXPECT_THROW(drvshow::make_image_backend("drvv7", path + ".missing"), std::runtime_error);
+    EXPECT_EQ(drvshow::make_image_backend("drv9999", OMBREL_DRVV7_IMAGE), nullptr);
+    std::filesystem::remove(path);
+}
+
+TEST(Png, Drv8514PictureComesFromTheOpenInterface) {
+    auto backend = drvshow::make_hosted_backend("drv8514");
+    ASSERT_TRUE(backend && backend->adapter_interface());
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "drvshow_png_8514_test.png").string();
+    std::string error;
+    EXPECT_FALSE(drvshow::write_png(*backend->adapter_interface(), path, error));
+    EXPECT_EQ(error, "the Adapter Interface is not open");
+    ASSERT_TRUE(run(*backend, "setmode 1\nfill 0 0 1023 767 4\n", error)) << error;
+    ASSERT_TRUE(drvshow::write_png(*backend->adapter_interface(), path, error)) << error;
+    EXPECT_TRUE(std::filesystem::file_size(path) > 24u);
     std::filesystem::remove(path);
 }
 

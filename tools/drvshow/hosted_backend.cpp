@@ -1,6 +1,7 @@
 // The hosted back end: a driver's hosted build bound to its own machine.
 #include "tools/drvshow/backend.h"
 
+#include "drivers/ai8514/ai8514_hosted.h"  // drv8514
 #include "drivers/common/hosted_drivers.h" // the drivers by name
 #include "drivers/common/hosted_machine.h" // conventional memory and binding
 
@@ -10,9 +11,12 @@ namespace {
 
 class HostedBackend final : public DriverBackend {
   public:
-    explicit HostedBackend(hosted::DriverEntryPoints driver)
-        : display_(driver.needs_vga ? vga::Model::Vga : vga::Model::Ega), machine_(&display_),
-          driver_(driver) {
+    HostedBackend(hosted::DriverEntryPoints driver, bool with_interface)
+        : display_(driver.needs_vga || with_interface ? vga::Model::Vga : vga::Model::Ega),
+          machine_(&display_), driver_(driver), with_interface_(with_interface) {
+        if (with_interface_) {
+            machine_.attach_interface(&ai_);
+        }
         driver_.reset();
     }
 
@@ -41,21 +45,29 @@ class HostedBackend final : public DriverBackend {
     }
 
     const vga::Adapter& display() const override { return display_; }
+    const ai8514::Interface* adapter_interface() const override {
+        return with_interface_ ? &ai_ : nullptr;
+    }
 
   private:
     vga::Adapter display_;
+    ai8514::Interface ai_;
     adapter::HostedMachine machine_;
     hosted::DriverEntryPoints driver_;
+    bool with_interface_;
 };
 
 } // namespace
 
 std::unique_ptr<DriverBackend> make_hosted_backend(std::string_view name) {
+    if (name == "drv8514") {
+        return std::make_unique<HostedBackend>(hosted::drv8514(), true);
+    }
     const auto driver = hosted::find_driver(name);
     if (!driver) {
         return nullptr;
     }
-    return std::make_unique<HostedBackend>(*driver);
+    return std::make_unique<HostedBackend>(*driver, false);
 }
 
 } // namespace drvshow

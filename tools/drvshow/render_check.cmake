@@ -9,7 +9,7 @@ if(NOT EXISTS ${OUTPUT})
   message(FATAL_ERROR "no PNG written")
 endif()
 file(READ ${OUTPUT} header LIMIT 24 HEX)
-if(DRIVER STREQUAL "drvv7")
+if(DRIVER STREQUAL "drvv7" OR DRIVER STREQUAL "drv8514")
   set(size "0000040000000300") # 1024 x 768
 else()
   set(size "000002800000015e") # 640 x 350

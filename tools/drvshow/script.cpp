@@ -17,8 +17,8 @@
 //   request COMMAND [FIELD=VALUE...] [BYTES...]  any request; FIELD is one of
 //        option x1 y1 x2 y2 colour aux1 aux2 aux3; BYTES go to the data area
 //
-// Inline bytes are placed at 2000h:0000h and `data` points there; buffer
-// slot n is the 64 KB segment 3000h + n x 1000h.
+// Inline bytes are placed at the start of kDataSegment and `data` points
+// there; buffer slot n is the 64 KB segment kSlotSegments[n] (script.h).
 #include "tools/drvshow/script.h"
 
 #include "drivers/common/request.h" // the request block layout
@@ -124,7 +124,7 @@ class Runner {
             if (s >= kSlotCount) {
                 return fail("buffer slot must be 0-5");
             }
-            r.data_segment = static_cast<std::uint16_t>(kFirstSlotSegment + s * 0x1000);
+            r.data_segment = kSlotSegments[s];
             return true;
         };
 

@@ -1,0 +1,20 @@
+// Conditions in the script: @IF, @ELSEIF, @ELSE and @ENDIF wherever a parser
+// offers them, and the expressions they test. A true condition lets the
+// surrounding parser go on; a false one skips tokens up to the branch that is
+// taken, so there is no syntax tree.
+#pragma once
+
+#include <cstdint>
+
+struct Project;
+
+// Handles @IF, @ELSEIF, @ELSE, @ENDIF met by any parser; returns whether `token` was one of them.
+bool conditional(Project& p, int16_t token);
+// Reads an expression from the script and returns its value.
+uint32_t evaluate(Project& p);
+// Reads one operand that starts with `token` (already read) and returns its value.
+uint32_t operand(Project& p, int16_t token);
+// The conditional state at program start.
+void conditions_reset();
+// The @IF blocks the script has entered and not yet closed with @ENDIF.
+int conditions_open_blocks();

@@ -1,0 +1,212 @@
+#include "install/script/probes.h"
+
+#include "install/screen/dos.h"    // BIOS and DOS calls, far memory, the flags
+#include "install/screen/errors.h" // fatal, syntax_expected, file_exists
+#include "install/screen/screen.h" // the video facts found by screen_init
+#include "install/script/plan.h"   // Project
+#include "install/script/reader.h" // the script's tokens for the arguments
+
+#include <cstring>
+
+namespace {
+
+// What the probes know of the machine. The DOS version is read once; the
+// memory facts are read again before every operand, since a resident
+// program may have taken or given back memory while the installer waited.
+struct Facts {
+    uint8_t dos_major, dos_minor;
+    uint8_t emm_major, emm_minor;
+    uint16_t emm_total_pages, emm_free_pages;
+    uint16_t ram_kb;
+    uint16_t equipment;
+};
+Facts facts;
+
+constexpr uint16_t bda_segment = 0x0040;
+constexpr uint16_t bda_shift_flags = 0x0017;
+constexpr uint16_t netbios_rom_segment = 0xCC00;
+constexpr uint32_t ems_page_bytes = 16 * 1024;
+
+BiosRegs call(uint8_t interrupt, uint16_t ax) {
+    BiosRegs r{};
+    r.ax = ax;
+    bios_int(interrupt, r);
+    return r;
+}
+
+// Expanded memory: a manager whose device header names "EMMXXXX0", that
+// reports a good status and its version; the page counts only from 3.0 on.
+void read_ems() {
+    facts.emm_major = facts.emm_minor = 0;
+    facts.emm_total_pages = facts.emm_free_pages = 0;
+    FarPointer vector = dos_get_vector(0x67);
+    char name[8];
+    far_read(vector.segment, 10, name, sizeof name);
+    if (std::memcmp(name, "EMMXXXX0", sizeof name) != 0)
+        return;
+    if (call(0x67, 0x4000).ah() != 0) // status
+        return;
+    BiosRegs version = call(0x67, 0x4600);
+    if (version.ah() != 0)
+        return;
+    // Two decimal digits in one byte: 40h is version 4.0.
+    facts.emm_major = static_cast<uint8_t>(version.al() >> 4);
+    facts.emm_minor = static_cast<uint8_t>(version.al() & 0x0F);
+    if (version.al() < 0x30)
+        return;
+    BiosRegs pages = call(0x67, 0x4200);
+    if (pages.ah() != 0)
+        return;
+    facts.emm_total_pages = pages.dx;
+    facts.emm_free_pages = pages.bx;
+}
+
+// 86, 286 or 386 by what the flags register keeps of bits 12-15: the 8086
+// holds them set, the 286 in real mode holds them clear, the 386 lets some
+// of them change.
+uint32_t cpu_type() {
+    // The installer runs with interrupts enabled; bit 1 always reads as 1.
+    constexpr uint16_t running_flags = 0x0202;
+    uint32_t type = 386;
+    if ((cpu_flags_roundtrip(running_flags & 0x0FFF) & 0xF000) == 0xF000)
+        type = 86;
+    else if ((cpu_flags_roundtrip(running_flags | 0xF000) & 0xF000) == 0)
+        type = 286;
+    cpu_flags_roundtrip(running_flags);
+    return type;
+}
+
+// An enhanced keyboard's BIOS answers function 12h with the shift flags of
+// the data area. A BIOS without it leaves AL as it was, which may match the
+// flags by chance; flipping bit 7 of the flags and asking again tells them
+// apart.
+uint32_t enhanced_keyboard() {
+    uint8_t flags = far_peek(bda_segment, bda_shift_flags);
+    if (call(0x16, 0x1200).al() != flags)
+        return 0;
+    uint8_t flipped = static_cast<uint8_t>(flags ^ 0x80);
+    far_poke(bda_segment, bda_shift_flags, flipped);
+    bool answers = call(0x16, 0x1200).al() == flipped;
+    uint8_t now = far_peek(bda_segment, bda_shift_flags);
+    far_poke(bda_segment, bda_shift_flags, static_cast<uint8_t>((now & 0x7F) | (flags & 0x80)));
+    return answers ? 1 : 0;
+}
+
+bool vector_is_set(uint8_t interrupt) {
+    uint16_t segment = dos_get_vector(interrupt).segment;
+    return segment != 0 && segment != 0xF000;
+}
+
+uint32_t netbios_present() {
+    bool dos_3_1 = facts.dos_major > 3 || (facts.dos_major == 3 && facts.dos_minor >= 1);
+    if (!dos_3_1)
+        return 0;
+    if (far_peek(netbios_rom_segment, 0) != 0x55 || far_peek(netbios_rom_segment, 1) != 0xAA)
+        return 0;
+    if (!vector_is_set(0x2A) || !vector_is_set(0x5C))
+        return 0;
+    return call(0x2A, 0x0000).ah() != 0 ? 1 : 0;
+}
+
+// An ANSI console driver answers the cursor-position request with an escape
+// sequence in the keyboard queue. Keys typed earlier are thrown away first so
+// they cannot be taken for the answer.
+uint32_t ansi_driver() {
+    for (int i = 0; i < 100 && dos_key_waiting(); ++i)
+        dos_read_key();
+    dos_write_stderr("\033[6n", 4);
+    if (dos_key_waiting() && dos_read_key() == 0x1B && dos_read_key() == '[') {
+        // The rest of the report: row, column and its closing letter.
+        for (int i = 0; i < 30 && dos_key_waiting(); ++i)
+            dos_read_key();
+        return 1;
+    }
+    // Without a driver the request was echoed; step back over it.
+    dos_write_stdout("\b\b\b\b", 4);
+    return 0;
+}
+
+// The drive argument of @DISKSIZE and @DISKFREE: a letter, or @OUTDRIVE.
+char drive_argument(const Project& p) {
+    skip_blanks();
+    int16_t c = getch();
+    if (c != '@')
+        return static_cast<char>(c);
+    unreadch(c);
+    if (get_token() != TK_OUTDRIVE)
+        syntax_expected("OutDrive");
+    return p.out_drive;
+}
+
+DosDiskFree measure(char letter) {
+    char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    // DOS takes the drive number in one byte, 1 for A; anything that is no
+    // drive letter lands on a number DOS rejects.
+    auto number = static_cast<uint8_t>(upper - 'A' + 1);
+    DosDiskFree d = dos_disk_free(number);
+    if (d.sectors_per_cluster == 0xFFFF)
+        fatal("Unable to determine disk size");
+    return d;
+}
+
+} // namespace
+
+void probes_init() {
+    facts = Facts{};
+    DosVersion v = dos_version();
+    facts.dos_major = v.major;
+    facts.dos_minor = v.minor;
+}
+
+void probes_refresh() {
+    read_ems();
+    facts.ram_kb = call(0x12, 0).ax;
+    facts.equipment = call(0x11, 0).ax;
+}
+
+bool is_value_keyword(int16_t token) {
+    return token >= 1 && token <= keyword_count && keywords[token - 1].kind == KEYWORD_VALUE;
+}
+
+uint32_t probe_value(Project& p, int16_t token) {
+    switch (token) {
+    case TK_OSMAJOR: return facts.dos_major;
+    case TK_OSMINOR: return facts.dos_minor;
+    case TK_NETBIOS: return netbios_present();
+    case TK_CPU: return cpu_type();
+    case TK_KEYBOARD: return enhanced_keyboard();
+    case TK_EMMMAJOR: return facts.emm_major;
+    case TK_EMMMINOR: return facts.emm_minor;
+    // The product is taken in 32 bits: pages x 16 in 16 bits would wrap to
+    // nothing from 4096 pages (64 MB) on.
+    case TK_EMMTOTAL: return static_cast<uint16_t>(facts.emm_total_pages * 16) * 1024u;
+    case TK_EMMAVAIL: return facts.emm_free_pages * ems_page_bytes;
+    case TK_RAMTOTAL: return facts.ram_kb * 1024u;
+    case TK_ANSISYS: return ansi_driver();
+    case TK_VIDEOCARD: return display_card;
+    case TK_VIDEOMODE: return start_mode;
+    case TK_VIDEORAM: return display_ram;
+    case TK_VIDEOGRAPH: return display_graph;
+    case TK_VIDEOMONITOR: return display_monitor;
+    case TK_EXISTS: {
+        // A string cut off by the end of the script names no file.
+        const char* path = get_str();
+        return path && file_exists(path) ? 1 : 0;
+    }
+    case TK_DISKSIZE: return drive_size(drive_argument(p));
+    case TK_DISKFREE: return drive_free(drive_argument(p));
+    case TK_NDP: return (facts.equipment & 0x0002) ? 1 : 0;
+    case TK_REMOVABLE: return (p.flags & PROJECT_REMOVABLE) ? 1 : 0;
+    default: fatal("Internal error: %d is no value keyword: probe_value", token);
+    }
+}
+
+uint32_t drive_size(char letter) {
+    DosDiskFree d = measure(letter);
+    return uint32_t{d.total_clusters} * d.bytes_per_sector * d.sectors_per_cluster;
+}
+
+uint32_t drive_free(char letter) {
+    DosDiskFree d = measure(letter);
+    return uint32_t{d.available_clusters} * d.bytes_per_sector * d.sectors_per_cluster;
+}

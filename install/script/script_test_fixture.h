@@ -1,0 +1,83 @@
+// A PC model with drives of temporary folders, a started screen and the
+// reader on a script of the test's own: the set-up of the script tests.
+#pragma once
+
+#include "install/screen/dos.h"
+#include "install/screen/editor.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/plan.h"
+#include "install/script/reader.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/machine.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class ScriptFixture : public ::testing::Test {
+  protected:
+    ScriptFixture() : typed(&headless, {}) {
+        machine.map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
+        machine.map_fixed('C', c.str());
+        machine.set_start("C:\\");
+        machine.attach_console(&typed);
+        pc::bind(&machine);
+        screen_state_reset();
+        error_state_reset();
+        editor_state_reset();
+        dos_set_critical_handler(critical_handler);
+        screen_init();
+        reset_project(project);
+        reader.project = &project;
+    }
+    ~ScriptFixture() override {
+        if (reader.file >= 0)
+            dos_close(reader.file);
+        reader.file = -1;
+        reader.project = nullptr;
+        pc::bind(nullptr);
+    }
+
+    // Opens `text` as the script on C:, line 1.
+    void open(const std::string& text) {
+        if (reader.file >= 0)
+            dos_close(reader.file);
+        c.write("INSTALL.DAT", text);
+        reset_reader();
+        int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
+        ASSERT_GE(h, 0);
+        reader_attach(h);
+        reader.line = 1;
+    }
+
+    // Keys the next waits are answered with ("{Down}{Enter}" and the like).
+    void type(const std::string& keys) {
+        std::vector<pc::TypedKey> parsed;
+        ASSERT_EQ(pc::parse_typed_keys(keys, parsed), "");
+        typed_keys = std::make_unique<pc::TypeAhead>(&headless, parsed);
+        machine.attach_console(typed_keys.get());
+    }
+
+    // Runs `step` expecting it to stop on an error window; returns the screen
+    // it waited on, or "" when it did not stop.
+    template <typename F> std::string error_screen(F step) {
+        try {
+            step();
+        } catch (const pc::InputExhausted& e) {
+            // The error window is still up: start the next case on a fresh screen.
+            screen_state_reset();
+            screen_init();
+            return e.screen_text;
+        }
+        return {};
+    }
+
+    testing_support::TempDir a, c;
+    pc::Machine machine;
+    pc::HeadlessConsole headless;
+    pc::TypeAhead typed;
+    std::unique_ptr<pc::TypeAhead> typed_keys;
+};
