@@ -118,10 +118,10 @@ void open_interface() {
         return;
     }
     ai_call(kAiQuerySizes, &ai_state.sizes);
-    if (static_cast<std::int16_t>(ai_state.sizes.state_size) >
-            static_cast<std::int16_t>(kStateBufferBytes) ||
-        static_cast<std::int16_t>(ai_state.sizes.palette_save_size) >
-            static_cast<std::int16_t>(kPaletteSaveBytes)) {
+    // The sizes compare unsigned: a size of 8000h or more would otherwise
+    // pass and let the interface write past the buffers.
+    if (ai_state.sizes.state_size > kStateBufferBytes ||
+        ai_state.sizes.palette_save_size > kPaletteSaveBytes) {
         return;
     }
     // The palette in force is saved before the open changes anything.

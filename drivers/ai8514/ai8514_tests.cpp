@@ -173,6 +173,8 @@ TEST_P(Drv8514OpenFailure, StopsUnopenedAndDrawsNothing) {
 const OpenFailure kOpenFailures[] = {
     {"StateBufferTooSmall", {513, 0, 1028, 0}, {31}},
     {"PaletteSaveTooSmall", {512, 0, 1029, 0}, {31}},
+    {"StateSizeOfHalfTheAddressSpace", {0x8000, 0, 1028, 0}, {31}},
+    {"PaletteSizeOfHalfTheAddressSpace", {512, 0, 0xFFFF, 0}, {31}},
     {"OpenStatusNotZero", {512, 0, 1028, 1}, {31, 57, 8}},
 };
 
