@@ -127,8 +127,8 @@ void get_out_drive(Project& p) {
         dos_free(assigned_string()); // the list needs no title
     }
 
-    // Floppy drives A and B are never offered: the drive list is for the
-    // disk the product is installed onto.
+    // Only drives C to Z are offered: A and B are the diskette drives that
+    // the distribution disks are read from.
     bool exists[100];
     drive_table(exists);
     char letters[24];
@@ -280,7 +280,8 @@ void get_groups(Project& p) {
     if (!(list_marks && letter == 'Z')) {
         size_t held = group_blocks > 0 && p.groups ? std::strlen(p.groups) : 0;
         auto* groups = static_cast<char*>(s_calloc(1, held + 2, "get_groups"));
-        std::memcpy(groups, p.groups, held);
+        if (held)
+            std::memcpy(groups, p.groups, held);
         groups[held] = letter;
         p.groups = groups;
         ++group_blocks;

@@ -401,6 +401,38 @@ TEST_F(Choices, SyntaxErrorsOfTheBlocks) {
     }
 }
 
+TEST_F(Choices, ListsHoldTwentySixGroupsAndTwoHundredFiftyOptions) {
+    struct Case {
+        bool groups;
+        int items;
+        const char* fatal; // none: the list is shown
+    };
+    const Case cases[] = {{true, 26, nullptr},
+                          {true, 27, "More than 26 @SET items: get_groups"},
+                          {false, 250, nullptr},
+                          {false, 251, "More than 250 @OPTION items: get_option"}};
+    for (const Case& k : cases) {
+        start();
+        std::string script = k.groups ? "@GETGROUPS" : "@GETOPTION";
+        for (int i = 0; i < k.items; ++i)
+            script += k.groups
+                          ? " @SET " + std::string(1, static_cast<char>('A' + i % 26)) + " = \"g\""
+                          : " @OPTION " + std::to_string(i + 1) + " = \"o\"";
+        script += k.groups ? " @ENDGROUPS" : " @ENDOPTION";
+        Outcome o = run(script, {"{End}{Enter}"});
+        if (k.fatal) {
+            ASSERT_EQ(o.end, End::Stopped) << k.items;
+            EXPECT_TRUE(shows(o.screen, k.fatal)) << o.screen;
+        } else {
+            ASSERT_EQ(o.end, End::Returned) << k.items << "\n" << o.screen;
+            if (k.groups)
+                EXPECT_STREQ(project.groups, "Z");
+            else
+                EXPECT_EQ(options(), std::vector<uint16_t>{250});
+        }
+    }
+}
+
 // --- The destination directory -----------------------------------------------------------
 
 const char* subdir_block = "@GETSUBDIR\r\n"

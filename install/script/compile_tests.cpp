@@ -102,7 +102,7 @@ TEST_F(ScriptCompile, WelcomeShowsTextAndValues) {
     // the welcome text, before the block clears it.
     std::string screen = error_screen([&] {
         run(script("", "@WELCOME\r\nDOS @OSMAJOR.@OSMINOR, @RAMTOTAL bytes, for @NAME @@ @INDRIVE:\r\n"
-                       "@IF @CPU == 386 fast @ELSE slow @ENDIF\r\n@PAUSE\r\n@ENDWELCOME\r\n"));
+                       "@IF (@CPU == 386) fast @ELSE slow @ENDIF\r\n@PAUSE\r\n@ENDWELCOME\r\n"));
     });
     EXPECT_NE(screen.find(" DOS 5.0, 655360 bytes, for Demo @ A:"), std::string::npos) << screen;
     EXPECT_NE(screen.find(" fast"), std::string::npos) << screen;

@@ -17,28 +17,41 @@ constexpr int loosest = 11;
 int level_of(int16_t token) {
     switch (token) {
     case TK_MUL:
-    case TK_DIV: return 1;
+    case TK_DIV:
+        return 1;
     case TK_PLUS:
-    case TK_MINUS: return 2;
+    case TK_MINUS:
+        return 2;
     case TK_LT:
     case TK_GT:
     case TK_LE:
-    case TK_GE: return 3;
+    case TK_GE:
+        return 3;
     case TK_EQ:
-    case TK_NE: return 4;
-    case TK_BITAND: return 5;
-    case TK_BITXOR: return 6;
-    case TK_BITOR: return 7;
-    case TK_IN: return 8;
-    case TK_AND: return 9;
-    case TK_OR: return 10;
-    default: return 0;
+    case TK_NE:
+        return 4;
+    case TK_BITAND:
+        return 5;
+    case TK_BITXOR:
+        return 6;
+    case TK_BITOR:
+        return 7;
+    case TK_IN:
+        return 8;
+    case TK_AND:
+        return 9;
+    case TK_OR:
+        return 10;
+    default:
+        return 0;
     }
 }
 
 // Sums, differences and products wrap in 32 bits, as the machine's long
 // arithmetic does, instead of overflowing.
-int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
+int32_t wrap(uint32_t value) {
+    return static_cast<int32_t>(value);
+}
 
 bool group_chosen(const Project& p, int32_t value) {
     // A negative value stands for its low 8 bits.
@@ -67,7 +80,8 @@ bool option_chosen(const Project& p, int32_t value) {
 int32_t combine(int16_t op, int32_t left, int32_t right) {
     auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
     switch (op) {
-    case TK_MUL: return wrap(u(left) * u(right));
+    case TK_MUL:
+        return wrap(u(left) * u(right));
     case TK_DIV:
         if (right == 0)
             fatal("attempted division by zero");
@@ -75,20 +89,34 @@ int32_t combine(int16_t op, int32_t left, int32_t right) {
         if (right == -1)
             return wrap(0u - u(left));
         return left / right;
-    case TK_PLUS: return wrap(u(left) + u(right));
-    case TK_MINUS: return wrap(u(left) - u(right));
-    case TK_LT: return left < right;
-    case TK_GT: return left > right;
-    case TK_LE: return left <= right;
-    case TK_GE: return left >= right;
-    case TK_EQ: return left == right;
-    case TK_NE: return left != right;
-    case TK_BITAND: return left & right;
-    case TK_BITXOR: return left ^ right;
-    case TK_BITOR: return left | right;
-    case TK_AND: return left != 0 && right != 0;
-    case TK_OR: return left != 0 ? left : right != 0;
-    default: return 0;
+    case TK_PLUS:
+        return wrap(u(left) + u(right));
+    case TK_MINUS:
+        return wrap(u(left) - u(right));
+    case TK_LT:
+        return left < right;
+    case TK_GT:
+        return left > right;
+    case TK_LE:
+        return left <= right;
+    case TK_GE:
+        return left >= right;
+    case TK_EQ:
+        return left == right;
+    case TK_NE:
+        return left != right;
+    case TK_BITAND:
+        return left & right;
+    case TK_BITXOR:
+        return left ^ right;
+    case TK_BITOR:
+        return left | right;
+    case TK_AND:
+        return left != 0 && right != 0;
+    case TK_OR:
+        return left != 0 ? left : right != 0;
+    default:
+        return 0;
     }
 }
 
@@ -97,9 +125,12 @@ int32_t evaluate_at(Project& p, int level);
 // The right-hand side of "[=" names the set the value is tested against.
 int32_t membership(Project& p, int32_t value) {
     switch (get_token()) {
-    case TK_GROUP: return group_chosen(p, value);
-    case TK_OPTION: return option_chosen(p, value);
-    default: syntax_expected("@Group or @Option");
+    case TK_GROUP:
+        return group_chosen(p, value);
+    case TK_OPTION:
+        return option_chosen(p, value);
+    default:
+        syntax_expected("@Group or @Option");
     }
 }
 
@@ -157,8 +188,11 @@ bool skip(Project& p, Skip mode) {
     int nested = 0;
     for (;;) {
         switch (get_token()) {
-        case END: syntax_unexpected("end of file");
-        case TK_IF: ++nested; break;
+        case END:
+            syntax_unexpected("end of file");
+        case TK_IF:
+            ++nested;
+            break;
         case TK_ENDIF:
             if (nested == 0)
                 return true;
@@ -172,7 +206,8 @@ bool skip(Project& p, Skip mode) {
             if (nested == 0 && mode == Skip::to_branch)
                 return false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -197,17 +232,23 @@ bool conditional(Project& p, int16_t token) {
         skip(p, Skip::to_endif);
         close_block();
         return true;
-    case TK_ENDIF: close_block(); return true;
-    default: return false;
+    case TK_ENDIF:
+        close_block();
+        return true;
+    default:
+        return false;
     }
 }
 
-uint32_t evaluate(Project& p) { return static_cast<uint32_t>(evaluate_at(p, loosest)); }
+uint32_t evaluate(Project& p) {
+    return static_cast<uint32_t>(evaluate_at(p, loosest));
+}
 
 uint32_t operand(Project& p, int16_t token) {
     probes_refresh();
     switch (token) {
-    case TK_NUMBER: return reader.number;
+    case TK_NUMBER:
+        return reader.number;
     case TK_QUOTE: {
         // The character is read as it stands, without comment removal.
         bool comments = reader.comments_removed;
@@ -222,8 +263,10 @@ uint32_t operand(Project& p, int16_t token) {
         close_paren();
         return static_cast<uint32_t>(value);
     }
-    case TK_INDRIVE: return static_cast<uint8_t>(p.in_drive);
-    case TK_OUTDRIVE: return static_cast<uint8_t>(p.out_drive);
+    case TK_INDRIVE:
+        return static_cast<uint8_t>(p.in_drive);
+    case TK_OUTDRIVE:
+        return static_cast<uint8_t>(p.out_drive);
     default:
         if (is_value_keyword(token))
             return probe_value(p, token);
@@ -231,6 +274,10 @@ uint32_t operand(Project& p, int16_t token) {
     }
 }
 
-void conditions_reset() { open_blocks = 0; }
+void conditions_reset() {
+    open_blocks = 0;
+}
 
-int conditions_open_blocks() { return open_blocks; }
+int conditions_open_blocks() {
+    return open_blocks;
+}

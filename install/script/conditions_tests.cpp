@@ -1,8 +1,8 @@
 // Conditions and expressions read from real script files on a PC model's drive.
-#include "install/script/conditions.h"
 #include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/script/conditions.h"
 #include "install/script/plan.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
@@ -174,7 +174,8 @@ TEST_F(Conditions, ExpressionErrors) {
         {"-1)", "Line: 1 Syntax Error: \"token\" was not expected"},
         {"1 + )", "Line: 1 Syntax Error: \"token\" was not expected"},
         {"\n256 [= @GROUP)", "Line: 2 Syntax Error: \"a letter\" expected but not found"},
-        {"65535 + 1 [= @OPTION)", "Line: 1 Syntax Error: \"a 16-bit integer\" expected but not found"},
+        {"65535 + 1 [= @OPTION)",
+         "Line: 1 Syntax Error: \"a 16-bit integer\" expected but not found"},
         {"1 [= 2)", "Line: 1 Syntax Error: \"@Group or @Option\" expected but not found"},
         {"1 2)", "Line: 1 Syntax Error: \"number\" was not expected"},
         {"1 @NAME)", "Line: 1 Syntax Error: \"@NAME\" was not expected"},
@@ -205,6 +206,7 @@ TEST_F(Conditions, BranchesTakenAndSkipped) {
         // After a taken branch the next @ELSEIF is skipped, not evaluated.
         {"@IF (1) a @ELSEIF (1 / 0) b @ELSE c @ENDIF d", {"a", "d"}},
         {"@IF (0) a @ELSEIF (1) b @ELSEIF (1 / 0) c @ENDIF d", {"b", "d"}},
+        {"@IF (1) a @ELSEIF (0) b @ELSEIF (1 / 0) c @ELSE e @ENDIF d", {"a", "d"}},
         // Unbalanced quotes and unknown at-sign words in a skipped branch.
         {"@IF (0) \"it's @BOGUS ' @ELSE b @ENDIF c", {"b", "c"}},
         // Quoted text is no unit while skipping: the @ENDIF inside ends the branch.

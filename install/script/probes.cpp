@@ -121,8 +121,10 @@ uint32_t ansi_driver() {
             dos_read_key();
         return 1;
     }
-    // Without a driver the request was echoed; step back over it.
-    dos_write_stdout("\b\b\b\b", 4);
+    // Without a driver the request was echoed. The console's backspace only
+    // moves the cursor, so the echo is blanked out and the cursor taken back
+    // to where it was: no trace of the request stays on the screen.
+    dos_write_stdout("\b\b\b\b    \b\b\b\b", 12);
     return 0;
 }
 
@@ -170,34 +172,55 @@ bool is_value_keyword(int16_t token) {
 
 uint32_t probe_value(Project& p, int16_t token) {
     switch (token) {
-    case TK_OSMAJOR: return facts.dos_major;
-    case TK_OSMINOR: return facts.dos_minor;
-    case TK_NETBIOS: return netbios_present();
-    case TK_CPU: return cpu_type();
-    case TK_KEYBOARD: return enhanced_keyboard();
-    case TK_EMMMAJOR: return facts.emm_major;
-    case TK_EMMMINOR: return facts.emm_minor;
+    case TK_OSMAJOR:
+        return facts.dos_major;
+    case TK_OSMINOR:
+        return facts.dos_minor;
+    case TK_NETBIOS:
+        return netbios_present();
+    case TK_CPU:
+        return cpu_type();
+    case TK_KEYBOARD:
+        return enhanced_keyboard();
+    case TK_EMMMAJOR:
+        return facts.emm_major;
+    case TK_EMMMINOR:
+        return facts.emm_minor;
     // The product is taken in 32 bits: pages x 16 in 16 bits would wrap to
     // nothing from 4096 pages (64 MB) on.
-    case TK_EMMTOTAL: return static_cast<uint16_t>(facts.emm_total_pages * 16) * 1024u;
-    case TK_EMMAVAIL: return facts.emm_free_pages * ems_page_bytes;
-    case TK_RAMTOTAL: return facts.ram_kb * 1024u;
-    case TK_ANSISYS: return ansi_driver();
-    case TK_VIDEOCARD: return display_card;
-    case TK_VIDEOMODE: return start_mode;
-    case TK_VIDEORAM: return display_ram;
-    case TK_VIDEOGRAPH: return display_graph;
-    case TK_VIDEOMONITOR: return display_monitor;
+    case TK_EMMTOTAL:
+        return facts.emm_total_pages * ems_page_bytes;
+    case TK_EMMAVAIL:
+        return facts.emm_free_pages * ems_page_bytes;
+    case TK_RAMTOTAL:
+        return facts.ram_kb * 1024u;
+    case TK_ANSISYS:
+        return ansi_driver();
+    case TK_VIDEOCARD:
+        return display_card;
+    case TK_VIDEOMODE:
+        return start_mode;
+    case TK_VIDEORAM:
+        return display_ram;
+    case TK_VIDEOGRAPH:
+        return display_graph;
+    case TK_VIDEOMONITOR:
+        return display_monitor;
     case TK_EXISTS: {
         // A string cut off by the end of the script names no file.
         const char* path = get_str();
         return path && file_exists(path) ? 1 : 0;
     }
-    case TK_DISKSIZE: return drive_size(drive_argument(p));
-    case TK_DISKFREE: return drive_free(drive_argument(p));
-    case TK_NDP: return (facts.equipment & 0x0002) ? 1 : 0;
-    case TK_REMOVABLE: return (p.flags & PROJECT_REMOVABLE) ? 1 : 0;
-    default: fatal("Internal error: %d is no value keyword: probe_value", token);
+    case TK_DISKSIZE:
+        return drive_size(drive_argument(p));
+    case TK_DISKFREE:
+        return drive_free(drive_argument(p));
+    case TK_NDP:
+        return (facts.equipment & 0x0002) ? 1 : 0;
+    case TK_REMOVABLE:
+        return (p.flags & PROJECT_REMOVABLE) ? 1 : 0;
+    default:
+        fatal("Internal error: %d is no value keyword: probe_value", token);
     }
 }
 

@@ -1,11 +1,11 @@
 // The value keywords on PC models of different make-up, read through the
 // expression evaluator from real script files.
-#include "install/script/probes.h"
 #include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 #include "install/script/conditions.h"
 #include "install/script/plan.h"
+#include "install/script/probes.h"
 #include "install/script/reader.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
@@ -197,26 +197,21 @@ TEST_F(Probes, AnsiDriverAnswersTheCursorRequest) {
     EXPECT_EQ(machine->dump_screen(), before);
 }
 
-TEST_F(Probes, AnsiRequestWithoutDriverIsEchoedAndSteppedBack) {
+TEST_F(Probes, AnsiRequestWithoutDriverLeavesNoTrace) {
     start("386-vga");
     tty_puts("ANSI: ");
     machine->type_text("xyz");
-    std::string before = machine->dump_screen();
+    std::string before = machine->dump_screen(true);
     int row = machine->cursor_row(), col = machine->cursor_col();
     EXPECT_EQ(value("@ANSISYS"), 0u);
     EXPECT_EQ(machine->keys_queued(), 0u);
-    // Without a driver DOS echoes the request at the cursor, and the
-    // backspaces only take the cursor back to where it began: the echo stays
-    // on the screen until later output covers it.
+    // DOS echoes the request at the cursor; it is blanked out again and the
+    // cursor is back where it began.
     EXPECT_EQ(machine->cursor_row(), row);
     EXPECT_EQ(machine->cursor_col(), col);
-    std::string echoed = before; // its lines end after their last visible character
-    ASSERT_NE(before.find("ANSI:\n"), std::string::npos) << before;
-    echoed.replace(before.find("ANSI:\n"), 5, "ANSI: \u2190[6n");
-    EXPECT_EQ(machine->dump_screen(), echoed);
-    // The value printed after it covers only the first of the four cells.
+    EXPECT_EQ(machine->dump_screen(true), before);
     tty_puts("0\n");
-    EXPECT_NE(machine->dump_screen().find("ANSI: 0[6n\n"), std::string::npos);
+    EXPECT_NE(machine->dump_screen().find("ANSI: 0\n"), std::string::npos);
 }
 
 TEST_F(Probes, FilesAndDrives) {
