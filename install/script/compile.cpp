@@ -18,8 +18,12 @@ CompileState compile_state = {true, false, 0, 0};
 
 namespace {
 
-char upper(int16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-bool is_letter(int16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(int16_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+bool is_letter(int16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 void upper_case(char* text) {
     for (; *text; ++text)
@@ -132,7 +136,9 @@ void other(Project& p, int16_t token) {
 
 } // namespace
 
-void compile_reset() { compile_state = CompileState{true, false, 0, 0}; }
+void compile_reset() {
+    compile_state = CompileState{true, false, 0, 0};
+}
 
 void drive_table(bool exists[100]) {
     int current = dos_get_drive();

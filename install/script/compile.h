@@ -9,10 +9,10 @@ struct Project;
 
 // Compile state, reset by the main flow before the pass.
 struct CompileState {
-    bool first_disk;         // true until the first @DEFINEDISK block has started
-    bool disk_type_settled;  // the output disk type is known
+    bool first_disk;          // true until the first @DEFINEDISK block has started
+    bool disk_type_settled;   // the output disk type is known
     uint32_t finish_position; // just after @FINISH; 0 = no finish block
-    int16_t finish_line;     // the line there
+    int16_t finish_line;      // the line there
 };
 extern CompileState compile_state;
 void compile_reset();

@@ -101,8 +101,9 @@ TEST_F(ScriptCompile, WelcomeShowsTextAndValues) {
     // The pause waits for a key that is not typed: the screen is the one of
     // the welcome text, before the block clears it.
     std::string screen = error_screen([&] {
-        run(script("", "@WELCOME\r\nDOS @OSMAJOR.@OSMINOR, @RAMTOTAL bytes, for @NAME @@ @INDRIVE:\r\n"
-                       "@IF (@CPU == 386) fast @ELSE slow @ENDIF\r\n@PAUSE\r\n@ENDWELCOME\r\n"));
+        run(script("",
+                   "@WELCOME\r\nDOS @OSMAJOR.@OSMINOR, @RAMTOTAL bytes, for @NAME @@ @INDRIVE:\r\n"
+                   "@IF (@CPU == 386) fast @ELSE slow @ENDIF\r\n@PAUSE\r\n@ENDWELCOME\r\n"));
     });
     EXPECT_NE(screen.find(" DOS 5.0, 655360 bytes, for Demo @ A:"), std::string::npos) << screen;
     EXPECT_NE(screen.find(" fast"), std::string::npos) << screen;
@@ -125,7 +126,8 @@ TEST_F(ScriptCompile, Errors) {
         {"@DEFINEPROJECT @NAME = \"x\" @ENDPROJECT", "\"@OUTDRIVE\" expected"},
         {"@DEFINEPROJECT @OUTDRIVE = C @NAME = \"x\" @ENDPROJECT", "\"@SUBDIR\" expected"},
         {"@DEFINEPROJECT @OUTDRIVE = C @SUBDIR = \"x\" @ENDPROJECT", "\"@NAME\" expected"},
-        {"@DEFINEPROJECT @OUTDRIVE = C @SUBDIR = \"x\" @NAME = \"x\" @ENDPROJECT", "\"@VERSION\" expected"},
+        {"@DEFINEPROJECT @OUTDRIVE = C @SUBDIR = \"x\" @NAME = \"x\" @ENDPROJECT",
+         "\"@VERSION\" expected"},
         {"@DEFINEPROJECT @OUTDRIVE = 7", "\"a drive letter\" expected"},
         {"@DEFINEPROJECT @REQUIRES 0", "\"a project file space requirement number\" expected"},
         {"@DEFINEPROJECT @REQUIRES x", "\"a number\" expected"},

@@ -22,9 +22,15 @@ DiskParser parser;
 
 constexpr size_t out_limit = 500;
 
-char upper(int16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-bool is_letter(int16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
+char upper(int16_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+bool is_letter(int16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(int16_t c) {
+    return c >= '0' && c <= '9';
+}
 
 void upper_case(char* text) {
     for (; *text; ++text)
@@ -43,18 +49,41 @@ bool out_class(int16_t token, uint32_t& threshold) {
     switch (token) {
     case TK_OUT:
     case TK_OUT0K:
-    case TK_APPENDTO: threshold = 0; return true;
-    case TK_OUT128K: threshold = 128; return true;
-    case TK_OUT360K: threshold = 350; return true;
-    case TK_OUT512K: threshold = 512; return true;
-    case TK_OUT720K: threshold = 710; return true;
-    case TK_OUT1M: threshold = 1000; return true;
-    case TK_OUT1440K: threshold = 1430; return true;
-    case TK_OUT5M: threshold = 5000; return true;
-    case TK_OUT10M: threshold = 10000; return true;
-    case TK_OUT20M: threshold = 20000; return true;
-    case TK_OUT30M: threshold = 30000; return true;
-    default: return false;
+    case TK_APPENDTO:
+        threshold = 0;
+        return true;
+    case TK_OUT128K:
+        threshold = 128;
+        return true;
+    case TK_OUT360K:
+        threshold = 350;
+        return true;
+    case TK_OUT512K:
+        threshold = 512;
+        return true;
+    case TK_OUT720K:
+        threshold = 710;
+        return true;
+    case TK_OUT1M:
+        threshold = 1000;
+        return true;
+    case TK_OUT1440K:
+        threshold = 1430;
+        return true;
+    case TK_OUT5M:
+        threshold = 5000;
+        return true;
+    case TK_OUT10M:
+        threshold = 10000;
+        return true;
+    case TK_OUT20M:
+        threshold = 20000;
+        return true;
+    case TK_OUT30M:
+        threshold = 30000;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -165,7 +194,9 @@ void out_absolute(Project& p, FileDef& entry) {
 
 } // namespace
 
-void entries_reset() { parser = DiskParser{false, nullptr, nullptr, nullptr}; }
+void entries_reset() {
+    parser = DiskParser{false, nullptr, nullptr, nullptr};
+}
 
 void parse_out(Project& p, FileDef& entry) {
     entry.out_label = parser.pending_label;

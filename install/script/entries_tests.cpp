@@ -158,7 +158,8 @@ TEST_F(ScriptEntries, LibrariesAndTheirMembers) {
     std::vector<std::string> list;
     for (FileDef* f = d->files; f; f = f->next)
         list.push_back(f->name);
-    EXPECT_EQ(list, (std::vector<std::string>{"FIRST.EXE", "\\SUB\\PACK.LIF", "EMPTY.PAK", "LAST.EXE"}));
+    EXPECT_EQ(list,
+              (std::vector<std::string>{"FIRST.EXE", "\\SUB\\PACK.LIF", "EMPTY.PAK", "LAST.EXE"}));
     FileDef* pack = d->files->next;
     EXPECT_EQ(file_kind(*pack), KIND_LIBRARY);
     EXPECT_TRUE(pack->flags & FILE_CHECK_CRC);

@@ -1,17 +1,17 @@
 // The installer from start-up to its end on the PC model: the banner, the
 // script search and the copy buffer.
-#include "install/script/main_flow.h"
-#include "install/script/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/script/main_flow.h"
+#include "install/script/plan.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,7 +114,8 @@ TEST_F(MainFlow, NoScriptAnywherePromptsUntilItIsThere) {
     op.on_wait = [&](pc::Machine& m, const std::string& screen) {
         if (shows(screen, "place Master Distribution Disk 1 in drive A:")) {
             EXPECT_TRUE(shows(screen, "To continue with the installation, please"));
-            EXPECT_TRUE(shows(screen, "Press the [Esc] key to abort, any other key to continue..."));
+            EXPECT_TRUE(
+                shows(screen, "Press the [Esc] key to abort, any other key to continue..."));
             if (++prompts == 3)
                 std::ofstream(a.path() / "INSTALL.DAT") << minimal_script;
         }
@@ -159,8 +160,7 @@ TEST_F(MainFlow, CopyBufferSize) {
     struct Case {
         uint32_t free, size;
     };
-    const Case cases[] = {{40000, 36000}, {600000, 64000}, {45000, 40500}, {69000, 64000},
-                          {0, 0}};
+    const Case cases[] = {{40000, 36000}, {600000, 64000}, {45000, 40500}, {69000, 64000}, {0, 0}};
     for (const Case& k : cases)
         EXPECT_EQ(copy_buffer_size(k.free), k.size) << k.free;
 }

@@ -56,12 +56,14 @@ struct FileDef {
     char* out_name;       // output path (see FILE_ABSOLUTE)
     uint8_t method;       // storage method from a library header: 1, 2 or 9
     uint8_t flags;
-    uint8_t* buf_data;    // this file's unwritten data in the copy buffer
-    FileDef* members;     // a library's first member
-    FileDef* next;        // next entry of the disk, or next member
+    uint8_t* buf_data; // this file's unwritten data in the copy buffer
+    FileDef* members;  // a library's first member
+    FileDef* next;     // next entry of the disk, or next member
 };
 
-inline FileKind file_kind(const FileDef& f) { return static_cast<FileKind>((f.flags & FILE_KIND) >> 4); }
+inline FileKind file_kind(const FileDef& f) {
+    return static_cast<FileKind>((f.flags & FILE_KIND) >> 4);
+}
 inline void set_file_kind(FileDef& f, FileKind kind) {
     f.flags = static_cast<uint8_t>((f.flags & ~FILE_KIND) | (kind << 4));
 }

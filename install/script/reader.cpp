@@ -126,20 +126,31 @@ const Keyword keywords[keyword_count] = {
     {"@DISKSIZE", 9, KEYWORD_VALUE},
     {"@DISKFREE", 9, KEYWORD_VALUE},
     {"@NDP", 4, KEYWORD_VALUE},
-    {"@REMOVABLE", 10, KEYWORD_VALUE},};
+    {"@REMOVABLE", 10, KEYWORD_VALUE},
+};
 
 namespace {
 
-bool is_blank(int16_t c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); }
-bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
-bool is_letter(int16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char to_upper(int16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+bool is_blank(int16_t c) {
+    return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r');
+}
+bool is_digit(int16_t c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(int16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char to_upper(int16_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
 
 constexpr size_t max_word = 100;
 constexpr size_t max_string = 500;
 
 // The reader's line for the syntax errors, as a signed 16-bit number.
-int current_line() { return reader.line; }
+int current_line() {
+    return reader.line;
+}
 
 char* copy_text(const char* text, size_t length, const char* caller) {
     auto* copy = static_cast<char*>(s_calloc(1, length + 1, caller));
@@ -184,7 +195,8 @@ bool scan_word() {
 
 bool is_fname_char(int16_t c) {
     static const char others[] = ".:\\/0123456789$&#@!%'`()-{}_";
-    return is_letter(c) || (c > 0 && c < 128 && std::strchr(others, static_cast<char>(c)) != nullptr);
+    return is_letter(c) ||
+           (c > 0 && c < 128 && std::strchr(others, static_cast<char>(c)) != nullptr);
 }
 
 } // namespace
@@ -203,7 +215,9 @@ void reset_reader() {
     set_syntax_line_source(current_line);
 }
 
-void reader_attach(int handle) { reader.file = handle; }
+void reader_attach(int handle) {
+    reader.file = handle;
+}
 
 uint32_t reader_position() {
     int64_t position = dos_seek(reader.file, 0, DOS_SEEK_CUR);
@@ -380,14 +394,25 @@ char* get_str() {
         if (c == '\\') {
             int16_t e = getch();
             switch (e) {
-            case 'b': append_char('\b'); break;
-            case 'n': append_char('\n'); break;
-            case 't': append_char('\t'); break;
-            case 'a': append_char('\a'); break;
+            case 'b':
+                append_char('\b');
+                break;
+            case 'n':
+                append_char('\n');
+                break;
+            case 't':
+                append_char('\t');
+                break;
+            case 'a':
+                append_char('\a');
+                break;
             case '"':
             case '\\':
-            case '@': append_char(static_cast<char>(e)); break;
-            default: syntax_unexpected("character following \\");
+            case '@':
+                append_char(static_cast<char>(e));
+                break;
+            default:
+                syntax_unexpected("character following \\");
             }
             continue;
         }
@@ -411,8 +436,12 @@ char* get_str() {
                 append_char(drive);
         };
         switch (token) {
-        case TK_INDRIVE: letter(p ? p->in_drive : 0); break;
-        case TK_OUTDRIVE: letter(p ? p->out_drive : 0); break;
+        case TK_INDRIVE:
+            letter(p ? p->in_drive : 0);
+            break;
+        case TK_OUTDRIVE:
+            letter(p ? p->out_drive : 0);
+            break;
         case TK_NAME: {
             const char* v = defined(p ? p->name : nullptr);
             append(v, std::strlen(v));
@@ -423,7 +452,9 @@ char* get_str() {
             append(v, std::strlen(v));
             break;
         }
-        case TK_ATAT: append_char('@'); break;
+        case TK_ATAT:
+            append_char('@');
+            break;
         case TK_SUBDIR: {
             const char* v = defined(p ? p->subdir : nullptr);
             size_t length = std::strlen(v);
@@ -436,8 +467,11 @@ char* get_str() {
             append(v, length);
             break;
         }
-        case TK_INVALID: syntax_unexpected(reader.token_text);
-        default: append(reader.token_text, std::strlen(reader.token_text)); break;
+        case TK_INVALID:
+            syntax_unexpected(reader.token_text);
+        default:
+            append(reader.token_text, std::strlen(reader.token_text));
+            break;
         }
     }
     reader.comments_removed = saved;
@@ -500,22 +534,38 @@ int16_t get_token() {
         return false;
     };
     switch (c) {
-    case '!': return second('=') ? TK_NE : TK_INVALID;
-    case '=': return second('=') ? TK_EQ : TK_INVALID;
-    case '[': return second('=') ? TK_IN : TK_INVALID;
-    case '&': return second('&') ? TK_AND : TK_BITAND;
-    case '|': return second('|') ? TK_OR : TK_BITOR;
-    case '<': return second('=') ? TK_LE : TK_LT;
-    case '>': return second('=') ? TK_GE : TK_GT;
-    case '\'': return TK_QUOTE;
-    case '(': return TK_LPAREN;
-    case ')': return TK_RPAREN;
-    case '*': return TK_MUL;
-    case '+': return TK_PLUS;
-    case '-': return TK_MINUS;
-    case '/': return TK_DIV;
-    case '^': return TK_BITXOR;
-    default: return TK_INVALID;
+    case '!':
+        return second('=') ? TK_NE : TK_INVALID;
+    case '=':
+        return second('=') ? TK_EQ : TK_INVALID;
+    case '[':
+        return second('=') ? TK_IN : TK_INVALID;
+    case '&':
+        return second('&') ? TK_AND : TK_BITAND;
+    case '|':
+        return second('|') ? TK_OR : TK_BITOR;
+    case '<':
+        return second('=') ? TK_LE : TK_LT;
+    case '>':
+        return second('=') ? TK_GE : TK_GT;
+    case '\'':
+        return TK_QUOTE;
+    case '(':
+        return TK_LPAREN;
+    case ')':
+        return TK_RPAREN;
+    case '*':
+        return TK_MUL;
+    case '+':
+        return TK_PLUS;
+    case '-':
+        return TK_MINUS;
+    case '/':
+        return TK_DIV;
+    case '^':
+        return TK_BITXOR;
+    default:
+        return TK_INVALID;
     }
 }
 

@@ -171,20 +171,20 @@ struct Project;
 
 // The reader's state (one instance).
 struct Reader {
-    int file;                 // DOS handle of the open script, -1 for none
-    uint8_t buffer[1024];     // last block read
-    uint16_t length;          // bytes in the buffer
-    uint16_t position;        // index of the next byte
-    int16_t pushback[1500];   // characters pushed back; the top is read first
-    uint16_t pushed;          // entries on the stack
-    bool last_pushed_back;    // the last character readch gave came off the stack
-    int16_t line;             // current line number
-    bool comments_removed;    // getch reads a comment as one blank
-    bool token_pushed;        // a token waits in pushed_token
+    int file;               // DOS handle of the open script, -1 for none
+    uint8_t buffer[1024];   // last block read
+    uint16_t length;        // bytes in the buffer
+    uint16_t position;      // index of the next byte
+    int16_t pushback[1500]; // characters pushed back; the top is read first
+    uint16_t pushed;        // entries on the stack
+    bool last_pushed_back;  // the last character readch gave came off the stack
+    int16_t line;           // current line number
+    bool comments_removed;  // getch reads a comment as one blank
+    bool token_pushed;      // a token waits in pushed_token
     int16_t pushed_token;
-    char token_text[101];     // text of the last token
-    uint16_t number;          // value of the last number token
-    Project* project;         // the values get_str substitutes, or none
+    char token_text[101]; // text of the last token
+    uint16_t number;      // value of the last number token
+    Project* project;     // the values get_str substitutes, or none
 };
 
 extern Reader reader;

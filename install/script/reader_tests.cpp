@@ -25,7 +25,6 @@ class ScriptReader : public ScriptFixture {
             out.push_back({t, t == TK_NUMBER ? std::to_string(reader.number) : reader.token_text});
         return out;
     }
-
 };
 
 TEST_F(ScriptReader, KeywordsOperatorsNumbersAndWords) {
@@ -34,14 +33,31 @@ TEST_F(ScriptReader, KeywordsOperatorsNumbersAndWords) {
         std::vector<Tok> expected;
     };
     const Case cases[] = {
-        {"@check @CHECKBOX @Check", {{TK_CHECK, "@CHECK"}, {TK_CHECKBOX, "@CHECKBOX"}, {TK_CHECK, "@CHECK"}}},
-        {"@define @@ @out1440k", {{TK_INVALID, "@DEFINE"}, {TK_ATAT, "@@"}, {TK_OUT1440K, "@OUT1440K"}}},
+        {"@check @CHECKBOX @Check",
+         {{TK_CHECK, "@CHECK"}, {TK_CHECKBOX, "@CHECKBOX"}, {TK_CHECK, "@CHECK"}}},
+        {"@define @@ @out1440k",
+         {{TK_INVALID, "@DEFINE"}, {TK_ATAT, "@@"}, {TK_OUT1440K, "@OUT1440K"}}},
         {"@STRING @NUMBER", {{TK_INVALID, "@STRING"}, {TK_INVALID, "@NUMBER"}}},
         {"== != >= <= [= && || > < & | ^ ' ( ) * + - /",
-         {{TK_EQ, "=="}, {TK_NE, "!="}, {TK_GE, ">="}, {TK_LE, "<="}, {TK_IN, "[="},
-          {TK_AND, "&&"}, {TK_OR, "||"}, {TK_GT, ">"}, {TK_LT, "<"}, {TK_BITAND, "&"},
-          {TK_BITOR, "|"}, {TK_BITXOR, "^"}, {TK_QUOTE, "'"}, {TK_LPAREN, "("},
-          {TK_RPAREN, ")"}, {TK_MUL, "*"}, {TK_PLUS, "+"}, {TK_MINUS, "-"}, {TK_DIV, "/"}}},
+         {{TK_EQ, "=="},
+          {TK_NE, "!="},
+          {TK_GE, ">="},
+          {TK_LE, "<="},
+          {TK_IN, "[="},
+          {TK_AND, "&&"},
+          {TK_OR, "||"},
+          {TK_GT, ">"},
+          {TK_LT, "<"},
+          {TK_BITAND, "&"},
+          {TK_BITOR, "|"},
+          {TK_BITXOR, "^"},
+          {TK_QUOTE, "'"},
+          {TK_LPAREN, "("},
+          {TK_RPAREN, ")"},
+          {TK_MUL, "*"},
+          {TK_PLUS, "+"},
+          {TK_MINUS, "-"},
+          {TK_DIV, "/"}}},
         {"! = [ ~", {{TK_INVALID, "!"}, {TK_INVALID, "="}, {TK_INVALID, "["}, {TK_INVALID, "~"}}},
         {"12 65535 65537 ", {{TK_NUMBER, "12"}, {TK_NUMBER, "65535"}, {TK_NUMBER, "1"}}},
         {"FILES=20 next\n", {{TK_STRING, "FILES=20"}, {TK_STRING, "next"}}},
@@ -69,8 +85,8 @@ TEST_F(ScriptReader, SizesTakeKAndMFactors) {
         const char* text;
         uint32_t value;
     };
-    const Case cases[] = {{"12K ", 12288},   {"2M ", 2048000}, {"1k ", 1024},
-                          {"1K5 ", 10245},   {"300000 ", 300000}, {"7", 0}};
+    const Case cases[] = {{"12K ", 12288}, {"2M ", 2048000},    {"1k ", 1024},
+                          {"1K5 ", 10245}, {"300000 ", 300000}, {"7", 0}};
     for (const Case& k : cases) {
         open(k.text);
         EXPECT_EQ(get_size(), k.value) << k.text;
@@ -87,7 +103,8 @@ TEST_F(ScriptReader, StringsWithEscapesAndSubstitutions) {
     };
     const Case cases[] = {
         {R"("a\tb\nc\\d\"e\@f\a\b")", "a\tb\nc\\d\"e@f\a\b"},
-        {R"("@NAME @VERSION on @INDRIVE: to @OUTDRIVE: @@ @FILE")", "Ombrel 2.1 on A: to D: @ @FILE"},
+        {R"("@NAME @VERSION on @INDRIVE: to @OUTDRIVE: @@ @FILE")",
+         "Ombrel 2.1 on A: to D: @ @FILE"},
         {R"("@OUTDRIVE:\\@SUBDIR\\README")", "D:\\OMB\\README"},
         {R"("@OUTDRIVE:@SUBDIR\\README")", "D:\\OMB\\README"},
         {R"("x /* gone */ y")", "x   y"},
@@ -121,7 +138,8 @@ TEST_F(ScriptReader, StringLimitIsFiveHundredBytes) {
         open("\"" + std::string(501, 'x') + "\"");
         get_str();
     });
-    EXPECT_NE(screen.find("String exceeds maximum length of 500 bytes: get_str"), std::string::npos);
+    EXPECT_NE(screen.find("String exceeds maximum length of 500 bytes: get_str"),
+              std::string::npos);
 }
 
 TEST_F(ScriptReader, SyntaxErrorsNameTheLine) {
@@ -131,13 +149,25 @@ TEST_F(ScriptReader, SyntaxErrorsNameTheLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"one\ntwo\nthree /* never closed", [] { while (get_token() != END) {} },
+        {"one\ntwo\nthree /* never closed",
+         [] {
+             while (get_token() != END) {
+             }
+         },
          "Line: 3 Syntax Error: \"*/\" expected but not found"},
-        {"\n\n\n\"@BOGUS\"", [] { get_str(); }, "Line: 4 Syntax Error: \"@BOGUS\" was not expected"},
-        {"\"\\q\"", [] { get_str(); }, "Line: 1 Syntax Error: \"character following \\\" was not expected"},
+        {"\n\n\n\"@BOGUS\"", [] { get_str(); },
+         "Line: 4 Syntax Error: \"@BOGUS\" was not expected"},
+        {"\"\\q\"", [] { get_str(); },
+         "Line: 1 Syntax Error: \"character following \\\" was not expected"},
         {"x", [] { get_number(); }, "Line: 1 Syntax Error: \"a number\" expected but not found"},
         {"  <name>", [] { get_fname(); }, "Line: 1 Syntax Error: \"<\" was not expected"},
-        {"@NAME", [] { get_token(); unget_token(TK_NAME); unget_token(TK_NAME); }, "diagnostic: unget_token"},
+        {"@NAME",
+         [] {
+             get_token();
+             unget_token(TK_NAME);
+             unget_token(TK_NAME);
+         },
+         "diagnostic: unget_token"},
         {"\"@NAME\"", [] { get_str(); }, "@NAME is not defined: get_str"},
     };
     for (const Case& k : cases) {
@@ -176,9 +206,11 @@ TEST_F(ScriptReader, CtrlZEndsTheScriptOnlyAsItsLastByte) {
     EXPECT_EQ(get_token(), END);
 
     // In the middle of a block it is an ordinary character.
-    open("a\x1a" "b c");
+    open("a\x1a"
+         "b c");
     EXPECT_EQ(get_token(), TK_STRING);
-    EXPECT_STREQ(reader.token_text, "a\x1a" "b");
+    EXPECT_STREQ(reader.token_text, "a\x1a"
+                                    "b");
     EXPECT_EQ(get_token(), TK_STRING);
     EXPECT_STREQ(reader.token_text, "c");
 }

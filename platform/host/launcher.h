@@ -17,9 +17,9 @@ namespace host {
 struct LaunchOptions {
     std::vector<std::pair<char, std::string>> fixed_drives;
     std::vector<std::pair<char, std::vector<pc::Medium>>> removable_drives;
-    std::string start;                  // "A:\" when empty and A: is mapped
-    std::vector<pc::TypedKey> typed;    // --type
-    bool headless = false;              // --headless
+    std::string start;               // "A:\" when empty and A: is mapped
+    std::vector<pc::TypedKey> typed; // --type
+    bool headless = false;           // --headless
     pc::MachineProfile profile = pc::default_profile();
     std::vector<std::pair<std::string, std::string>> environment; // --env
     bool help = false;

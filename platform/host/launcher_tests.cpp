@@ -44,9 +44,15 @@ TEST(HostLauncher, OptionsDescribeTheMachine) {
 
 TEST(HostLauncher, BadOptionsAreNamed) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--drive"},          {"--drive", "CC=/x"},   {"--drive", "C="},
-        {"--floppy", "A=d@2.88M"}, {"--start", "nowhere"}, {"--type", "{Bogus}"},
-        {"--machine", "/no/such/file"}, {"--set", "cpu=186"}, {"--env", "=x"},
+        {"--drive"},
+        {"--drive", "CC=/x"},
+        {"--drive", "C="},
+        {"--floppy", "A=d@2.88M"},
+        {"--start", "nowhere"},
+        {"--type", "{Bogus}"},
+        {"--machine", "/no/such/file"},
+        {"--set", "cpu=186"},
+        {"--env", "=x"},
         {"--frobnicate"},
     };
     for (const auto& args : cases) {
@@ -59,8 +65,9 @@ TEST(HostLauncher, ConfiguresDrivesAndStartsWhereAsked) {
     TempDir c, a;
     c.dir("PROG");
     host::LaunchOptions o;
-    ASSERT_EQ(parse({"--drive", "C=" + c.str(), "--floppy", "A=" + a.str(), "--start", "C:\\PROG"}, o),
-              "");
+    ASSERT_EQ(
+        parse({"--drive", "C=" + c.str(), "--floppy", "A=" + a.str(), "--start", "C:\\PROG"}, o),
+        "");
     pc::Machine m(o.profile);
     ASSERT_EQ(host::configure_machine(o, m), "");
     EXPECT_EQ(m.current_drive(), 2);

@@ -34,7 +34,8 @@ int exec_program(const pc::ProgramExec& request) {
 
 int main(int argc, char** argv) {
     host::LaunchOptions options;
-    std::string error = host::parse_options(std::vector<std::string>(argv + 1, argv + argc), options);
+    std::string error =
+        host::parse_options(std::vector<std::string>(argv + 1, argv + argc), options);
     if (!error.empty()) {
         std::cerr << "install: " << error << "\n" << host::usage_text();
         return 2;
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
             terminal = std::make_unique<host::TerminalConsole>();
         }
     } catch (const std::exception& e) {
-        std::cerr << "install: " << e.what() << " (use --headless with --type to run without one)\n";
+        std::cerr << "install: " << e.what()
+                  << " (use --headless with --type to run without one)\n";
         return 2;
     }
     pc::Console* front = terminal ? static_cast<pc::Console*>(terminal.get()) : &headless;

@@ -23,7 +23,9 @@ constexpr uint32_t bda_columns = bda + 0x4A;
 constexpr uint32_t bda_ega_info = bda + 0x87;
 constexpr uint32_t bda_ega_switches = bda + 0x88;
 
-bool is_ega_class(VideoBoard v) { return v == VideoBoard::Ega || v == VideoBoard::Vga; }
+bool is_ega_class(VideoBoard v) {
+    return v == VideoBoard::Ega || v == VideoBoard::Vga;
+}
 
 // Switch settings 4, 5, 10 and 11 put a monochrome display on the EGA.
 bool mono_switches(uint8_t switches) {
@@ -131,9 +133,13 @@ void Machine::port_out(uint16_t port, uint8_t value) {
 
 // --- Video -----------------------------------------------------------------------------
 
-uint32_t Machine::text_base() const { return video_mode_ == 7 ? 0xB0000 : 0xB8000; }
+uint32_t Machine::text_base() const {
+    return video_mode_ == 7 ? 0xB0000 : 0xB8000;
+}
 
-const uint8_t* Machine::text_page() const { return &memory_[text_base()]; }
+const uint8_t* Machine::text_page() const {
+    return &memory_[text_base()];
+}
 
 bool Machine::cursor_hidden() const {
     return (cursor_shape_ & 0x2000) != 0 || cursor_row_ > 24 || cursor_col_ > 79;
@@ -237,13 +243,13 @@ void Machine::write_console(const char* text, size_t length) {
                 ansi_sequence_ += static_cast<char>(ch);
                 if (ansi_sequence_.size() == 1 && ch != '[') {
                     in_escape_ = false;
-                } else if (ansi_sequence_.size() > 1 && ((ch >= 'A' && ch <= 'Z') ||
-                                                         (ch >= 'a' && ch <= 'z'))) {
+                } else if (ansi_sequence_.size() > 1 &&
+                           ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
                     in_escape_ = false;
                     if (ansi_sequence_ == "[6n") {
                         char report[32];
-                        std::snprintf(report, sizeof report, "\x1b[%02d;%02dR\r",
-                                      cursor_row_ + 1, cursor_col_ + 1);
+                        std::snprintf(report, sizeof report, "\x1b[%02d;%02dR\r", cursor_row_ + 1,
+                                      cursor_col_ + 1);
                         for (const char* p = report; *p; ++p)
                             type_key(static_cast<uint8_t>(*p));
                     } else if (ansi_sequence_ == "[2J") {

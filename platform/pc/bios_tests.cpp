@@ -111,7 +111,8 @@ TEST(PcBios, NetworkNeedsRomVectorsAndTheInstallationCheck) {
 
 TEST(PcBios, EnhancedKeyboardAnswersFunction12h) {
     for (bool enhanced : {true, false}) {
-        pc::Machine m(profile_with("386-vga", {enhanced ? "keyboard=enhanced" : "keyboard=standard"}));
+        pc::Machine m(
+            profile_with("386-vga", {enhanced ? "keyboard=enhanced" : "keyboard=standard"}));
         // The probe: AL must follow the shift flags byte when bit 7 flips.
         bool follows = call(m, 0x16, 0x1200).al() == m.peek(0x40, 0x17);
         m.poke(0x40, 0x17, m.peek(0x40, 0x17) ^ 0x80);
@@ -290,8 +291,8 @@ TEST(PcBios, ProgramsRunThroughComspecAndInPlaceOfTheInstaller) {
 
 TEST(PcBios, ProfileOptionErrors) {
     pc::MachineProfile p;
-    for (const char* bad : {"dos", "dos=five", "cpu=186", "ems=4.0/10/20", "video=hercules",
-                            "vram=100", "colour=1"})
+    for (const char* bad :
+         {"dos", "dos=five", "cpu=186", "ems=4.0/10/20", "video=hercules", "vram=100", "colour=1"})
         EXPECT_NE(pc::apply_profile_option(p, bad), "") << bad;
 }
 

@@ -55,7 +55,8 @@ uint64_t tree_usage(int dir_fd, uint32_t cluster, int depth) {
             used += (static_cast<uint64_t>(st.st_size) + cluster - 1) / cluster * cluster;
         } else if (S_ISDIR(st.st_mode) && depth < 32) {
             used += cluster;
-            int sub = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int sub =
+                openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) {
                 used += tree_usage(sub, cluster, depth + 1);
                 close(sub);
@@ -369,7 +370,8 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
     if (f->translation == DOS_TEXT && done < translated.size()) {
         // Count the caller's bytes that went out whole.
         size_t source = 0, out = 0;
-        while (source < count && out + (static_cast<const char*>(buffer)[source] == '\n' ? 2 : 1) <= done) {
+        while (source < count &&
+               out + (static_cast<const char*>(buffer)[source] == '\n' ? 2 : 1) <= done) {
             out += static_cast<const char*>(buffer)[source] == '\n' ? 2 : 1;
             ++source;
         }
@@ -420,8 +422,7 @@ int Machine::close(int handle) {
 int Machine::rename(const std::string& from, const std::string& to) {
     dos_entry();
     Resolved a, b;
-    if (!resolve(from, a, true) || !a.exists || a.name.empty() ||
-        a.device != hostfs::Device::None)
+    if (!resolve(from, a, true) || !a.exists || a.name.empty() || a.device != hostfs::Device::None)
         return -1;
     if (!resolve(to, b, true) || b.exists || b.name.empty() || b.device != hostfs::Device::None)
         return -1;
@@ -433,8 +434,7 @@ int Machine::rename(const std::string& from, const std::string& to) {
 int Machine::remove(const std::string& path) {
     dos_entry();
     Resolved r;
-    if (!resolve(path, r, true) || !r.exists || r.name.empty() ||
-        r.device != hostfs::Device::None)
+    if (!resolve(path, r, true) || !r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
     struct stat st {};
     if (fstatat(r.parent_fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
@@ -458,8 +458,8 @@ int Machine::access(const std::string& path) {
         return 0;
     if (r.device != hostfs::Device::None || r.name.empty())
         return 1;
-    int fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
-                                  O_PATH, 0);
+    int fd =
+        hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_PATH, 0);
     if (fd < 0)
         return 0;
     ::close(fd);
@@ -498,11 +498,10 @@ int Machine::set_ftime(int handle, uint16_t date, uint16_t time) {
 int Machine::find_first(const std::string& path, uint8_t attribute_mask, DosFindData* found) {
     dos_entry();
     Resolved r;
-    if (!resolve(path, r, false) || !r.exists || r.name.empty() ||
-        r.device != hostfs::Device::None)
+    if (!resolve(path, r, false) || !r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
-    int fd = hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name,
-                                  O_RDONLY, 0);
+    int fd =
+        hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_RDONLY, 0);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -582,8 +581,7 @@ int Machine::getcwd(int drive, char* path, size_t size) {
 int Machine::mkdir(const std::string& path) {
     dos_entry();
     Resolved r;
-    if (!resolve(path, r, true) || r.exists || r.name.empty() ||
-        r.device != hostfs::Device::None)
+    if (!resolve(path, r, true) || r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
     return mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
 }
@@ -635,7 +633,8 @@ DosDiskFree Machine::disk_free(int drive) {
     }
     // Report the host's space in clusters of 512-byte sectors, as many
     // sectors a cluster as it takes to fit 65535 clusters, within 32 bits.
-    uint64_t total = std::min<uint64_t>(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize, 0xFFFFFFFFu);
+    uint64_t total =
+        std::min<uint64_t>(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize, 0xFFFFFFFFu);
     uint64_t avail = std::min<uint64_t>(static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, total);
     uint16_t sectors = 1;
     while (static_cast<uint64_t>(sectors) * 512 * 0xFFFF < total && sectors < 128)

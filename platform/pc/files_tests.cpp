@@ -104,7 +104,8 @@ TEST_F(PcFiles, MissingFileIsAnOrdinaryFailure) {
 }
 
 TEST_F(PcFiles, TextModeTranslatesLineEndsAndStopsAtCtrlZ) {
-    c.write("T.TXT", "one\r\ntwo\r\nlone\rcr\r\n\x1a" "after");
+    c.write("T.TXT", "one\r\ntwo\r\nlone\rcr\r\n\x1a"
+                     "after");
     int h = dos_open("C:\\T.TXT", DOS_READ, DOS_TEXT);
     ASSERT_GE(h, 0);
     char line[64];
@@ -289,9 +290,9 @@ TEST_F(PcFiles, NoMediumIsDriveNotReadyAndRetryWorksOnceItIsBack) {
     machine.eject('A');
     EXPECT_EQ(dos_open("A:\\INSTALL.DAT", DOS_READ, DOS_BINARY), -1);
     EXPECT_EQ(critical_record.calls, 1);
-    EXPECT_EQ(critical_record.ax & 0xFF, 0);     // drive A
-    EXPECT_EQ(critical_record.ax & 0x8000, 0);   // a disk error
-    EXPECT_EQ(critical_record.di & 0xFF, 2);     // drive not ready
+    EXPECT_EQ(critical_record.ax & 0xFF, 0);   // drive A
+    EXPECT_EQ(critical_record.ax & 0x8000, 0); // a disk error
+    EXPECT_EQ(critical_record.di & 0xFF, 2);   // drive not ready
     EXPECT_EQ(dos_disk_free(1).sectors_per_cluster, 0xFFFF);
     machine.insert('A', 0);
     int h = dos_open("A:\\INSTALL.DAT", DOS_READ, DOS_BINARY);

@@ -29,8 +29,8 @@ int openat_beneath(int root_fd, const std::string& relative, int flags, unsigned
     how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    long fd = syscall(SYS_openat2, root_fd, relative.empty() ? "." : relative.c_str(), &how,
-                      sizeof how);
+    long fd =
+        syscall(SYS_openat2, root_fd, relative.empty() ? "." : relative.c_str(), &how, sizeof how);
     if (fd < 0 && errno == ENOSYS)
         errno = ELOOP;
     return static_cast<int>(fd);
@@ -60,8 +60,8 @@ Device device_name(const std::string& component) {
 bool split_dos_path(const std::string& cwd, const std::string& path,
                     std::vector<std::string>& out) {
     out.clear();
-    std::string full = (!path.empty() && (path[0] == '\\' || path[0] == '/')) ? path
-                                                                                : cwd + "\\" + path;
+    std::string full =
+        (!path.empty() && (path[0] == '\\' || path[0] == '/')) ? path : cwd + "\\" + path;
     size_t i = 0;
     while (i <= full.size()) {
         size_t end = full.find_first_of("\\/", i);

@@ -15,18 +15,15 @@ struct NamedKey {
 
 // BIOS codes: scan code in the high byte, character in the low byte.
 constexpr NamedKey named_keys[] = {
-    {"Enter", 0x1C0D},      {"Esc", 0x011B},         {"Tab", 0x0F09},
-    {"Backspace", 0x0E08},  {"BS", 0x0E08},          {"Space", 0x3920},
-    {"Up", 0x4800},         {"Down", 0x5000},        {"Left", 0x4B00},
-    {"Right", 0x4D00},      {"Home", 0x4700},        {"End", 0x4F00},
-    {"PgUp", 0x4900},       {"PgDn", 0x5100},        {"Ins", 0x5200},
-    {"Insert", 0x5200},     {"Del", 0x5300},         {"Delete", 0x5300},
-    {"F1", 0x3B00},         {"F2", 0x3C00},          {"F3", 0x3D00},
-    {"F4", 0x3E00},         {"F5", 0x3F00},          {"F6", 0x4000},
-    {"F7", 0x4100},         {"F8", 0x4200},          {"F9", 0x4300},
-    {"F10", 0x4400},        {"Ctrl-Left", 0x7300},   {"Ctrl-Right", 0x7400},
-    {"Ctrl-Home", 0x7700},  {"Ctrl-End", 0x7500},    {"Ctrl-PgUp", 0x8400},
-    {"Ctrl-PgDn", 0x7600},
+    {"Enter", 0x1C0D},     {"Esc", 0x011B},        {"Tab", 0x0F09},       {"Backspace", 0x0E08},
+    {"BS", 0x0E08},        {"Space", 0x3920},      {"Up", 0x4800},        {"Down", 0x5000},
+    {"Left", 0x4B00},      {"Right", 0x4D00},      {"Home", 0x4700},      {"End", 0x4F00},
+    {"PgUp", 0x4900},      {"PgDn", 0x5100},       {"Ins", 0x5200},       {"Insert", 0x5200},
+    {"Del", 0x5300},       {"Delete", 0x5300},     {"F1", 0x3B00},        {"F2", 0x3C00},
+    {"F3", 0x3D00},        {"F4", 0x3E00},         {"F5", 0x3F00},        {"F6", 0x4000},
+    {"F7", 0x4100},        {"F8", 0x4200},         {"F9", 0x4300},        {"F10", 0x4400},
+    {"Ctrl-Left", 0x7300}, {"Ctrl-Right", 0x7400}, {"Ctrl-Home", 0x7700}, {"Ctrl-End", 0x7500},
+    {"Ctrl-PgUp", 0x8400}, {"Ctrl-PgDn", 0x7600},
 };
 
 // Scan codes of the letter keys A to Z.

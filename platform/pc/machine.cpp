@@ -23,7 +23,9 @@ namespace {
 
 Machine* bound = nullptr;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 int drive_index(char letter) {
     letter = upper(letter);
@@ -57,7 +59,9 @@ std::vector<std::string> split_tail(const std::string& tail) {
 
 } // namespace
 
-void bind(Machine* machine) { bound = machine; }
+void bind(Machine* machine) {
+    bound = machine;
+}
 
 Machine& bound_machine() {
     if (!bound)
@@ -139,9 +143,8 @@ void Machine::map_removable(char letter, const std::vector<Medium>& media) {
 }
 
 bool Machine::set_start(const std::string& dos_directory) {
-    int index = dos_directory.size() >= 2 && dos_directory[1] == ':'
-                    ? drive_index(dos_directory[0])
-                    : current_drive_;
+    int index = dos_directory.size() >= 2 && dos_directory[1] == ':' ? drive_index(dos_directory[0])
+                                                                     : current_drive_;
     if (index < 0 || !drives_[index])
         return false;
     current_drive_ = index;
@@ -228,7 +231,9 @@ void Machine::set_write_protected(char letter, bool on) {
         drives_[index]->media[drives_[index]->inserted].write_protected = on;
 }
 
-void Machine::fail_host_op(HostOp op, int count) { faults_[op] = count; }
+void Machine::fail_host_op(HostOp op, int count) {
+    faults_[op] = count;
+}
 
 bool Machine::host_fault(HostOp op) {
     for (HostOp key : {op, HostOp::Any}) {
@@ -286,11 +291,15 @@ void Machine::deliver_break() {
     in_break_ = false;
 }
 
-void Machine::exit(int status) { throw ProgramExit{status}; }
+void Machine::exit(int status) {
+    throw ProgramExit{status};
+}
 
 // --- Keyboard -----------------------------------------------------------------
 
-void Machine::type_key(uint16_t bios_code) { keys_.push_back(bios_code); }
+void Machine::type_key(uint16_t bios_code) {
+    keys_.push_back(bios_code);
+}
 
 void Machine::type_text(const std::string& text) {
     // Scan codes of the US layout for the printable keys.
@@ -354,7 +363,9 @@ void HeadlessConsole::wait_key(Machine& machine) {
 
 namespace {
 // A block costs its paragraphs and one more for DOS's arena header.
-uint32_t block_cost(size_t bytes) { return static_cast<uint32_t>((bytes + 15) / 16 * 16 + 16); }
+uint32_t block_cost(size_t bytes) {
+    return static_cast<uint32_t>((bytes + 15) / 16 * 16 + 16);
+}
 } // namespace
 
 int Machine::allocate(uint16_t paragraphs, uint16_t* result) {
@@ -512,8 +523,7 @@ int Machine::exec(const std::string& program, const std::string& arguments) {
     for (const auto& place : places)
         for (const auto& name : names) {
             Resolved r;
-            if (!resolve(place + name, r, false) || !r.exists ||
-                r.device != hostfs::Device::None)
+            if (!resolve(place + name, r, false) || !r.exists || r.device != hostfs::Device::None)
                 continue;
             std::string host = host_path(r);
             struct stat st {};

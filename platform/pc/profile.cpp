@@ -94,7 +94,9 @@ std::optional<MachineProfile> preset_profile(const std::string& name) {
     return std::nullopt;
 }
 
-std::vector<std::string> preset_names() { return {"386-vga", "at-ega", "xt-cga", "386-mono"}; }
+std::vector<std::string> preset_names() {
+    return {"386-vga", "at-ega", "xt-cga", "386-mono"};
+}
 
 std::string apply_profile_option(MachineProfile& p, const std::string& option) {
     auto eq = option.find('=');
@@ -148,7 +150,8 @@ std::string apply_profile_option(MachineProfile& p, const std::string& option) {
         uint8_t major = 0, minor = 0;
         unsigned long total = 0, avail = 0;
         if (s2 == std::string::npos || !parse_version(value.substr(0, s1), major, minor) ||
-            major > 9 || minor > 9 || !parse_uint(value.substr(s1 + 1, s2 - s1 - 1), 65535, total) ||
+            major > 9 || minor > 9 ||
+            !parse_uint(value.substr(s1 + 1, s2 - s1 - 1), 65535, total) ||
             !parse_uint(value.substr(s2 + 1), 65535, avail) || avail > total)
             return bad;
         p.ems = true;
