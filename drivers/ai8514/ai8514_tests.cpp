@@ -7,6 +7,8 @@
 #include "platform/ai8514/ai8514.h"
 #include "platform/vga/vga.h"
 
+#include "tests/support/request_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -35,17 +37,8 @@ class Drv8514 : public ::testing::Test {
                                  std::uint16_t y2 = 0, std::uint16_t colour = 0,
                                  std::uint16_t aux1 = 0, std::uint16_t aux2 = 0,
                                  std::uint16_t aux3 = 0) {
-        DriverRequest r{};
-        r.command = command;
-        r.option = option;
-        r.x1 = x1;
-        r.y1 = y1;
-        r.x2 = x2;
-        r.y2 = y2;
-        r.colour = colour;
-        r.aux1 = aux1;
-        r.aux2 = aux2;
-        r.aux3 = aux3;
+        DriverRequest r =
+            request_steps::req(command, option, x1, y1, x2, y2, colour, aux1, aux2, aux3);
         r.data_segment = kDataSegment;
         return r;
     }

@@ -13,6 +13,7 @@
 #include "platform/vga/vga.h"
 #include "platform/x86/ai_interface.h"
 #include "platform/x86/image_runner.h"
+#include "tests/support/request_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,10 @@
 namespace {
 
 using drv::DriverRequest;
-
-struct Step {
-    DriverRequest request;
-    std::vector<std::uint8_t> data;
-};
+using request_steps::bytes;
+using request_steps::call;
+using request_steps::req;
+using request_steps::Step;
 
 struct Sequence {
     const char* name;
@@ -38,36 +38,6 @@ struct Sequence {
 
 void PrintTo(const Sequence& s, std::ostream* os) {
     *os << s.name;
-}
-
-DriverRequest req(std::uint16_t command, std::uint16_t option = 0, std::uint16_t x1 = 0,
-                  std::uint16_t y1 = 0, std::uint16_t x2 = 0, std::uint16_t y2 = 0,
-                  std::uint16_t colour = 0, std::uint16_t aux1 = 0, std::uint16_t aux2 = 0,
-                  std::uint16_t aux3 = 0) {
-    DriverRequest r{};
-    r.command = command;
-    r.option = option;
-    r.x1 = x1;
-    r.y1 = y1;
-    r.x2 = x2;
-    r.y2 = y2;
-    r.colour = colour;
-    r.aux1 = aux1;
-    r.aux2 = aux2;
-    r.aux3 = aux3;
-    return r;
-}
-
-Step call(DriverRequest r, std::vector<std::uint8_t> data = {}) {
-    return Step{r, std::move(data)};
-}
-
-std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t first, std::uint8_t step) {
-    std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = static_cast<std::uint8_t>(first + step * i);
-    }
-    return v;
 }
 
 const Step open_ai = call(req(drv::kCmdSetMode, 1));
