@@ -13,7 +13,7 @@ namespace {
 class ScriptCompile : public ScriptFixture {
   protected:
     ScriptCompile() {
-        machine.map_fixed('D', d.str());
+        machine->map_fixed('D', d.str());
         compile_reset();
         choices_reset();
         conditions_reset();
@@ -63,7 +63,7 @@ TEST_F(ScriptCompile, SubdirectoryForms) {
         const char* line;
         const char* subdir;
     };
-    machine.set_env("OMBDIR", "apps\\omb");
+    machine->set_env("OMBDIR", "apps\\omb");
     const Case cases[] = {
         {"@SUBDIR = \"\\\\x\\\\\"\r\n", "\\X\\"},
         {"@SUBDIR = \"\"\r\n", "\\"},

@@ -1,58 +1,16 @@
 // Conditions and expressions read from real script files on a PC model's drive.
-#include "install/screen/dos.h"
-#include "install/screen/errors.h"
-#include "install/screen/screen.h"
-#include "install/script/conditions.h"
-#include "install/script/plan.h"
-#include "install/script/probes.h"
-#include "install/script/reader.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/machine.h"
-#include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
+#include "install/script/script_test_fixture.h"
 
 #include <string>
 #include <vector>
 
-using testing_support::TempDir;
-
 namespace {
 
-class Conditions : public ::testing::Test {
+class Conditions : public ScriptFixture {
   protected:
-    Conditions() : typed(&headless, {}) {
-        machine.map_fixed('C', c.str());
-        machine.set_start("C:\\");
-        machine.attach_console(&typed);
-        pc::bind(&machine);
-        screen_state_reset();
-        error_state_reset();
-        dos_set_critical_handler(critical_handler);
-        screen_init();
-        probes_init();
-        conditions_reset();
-        reset_project(project);
+    Conditions() {
         project.in_drive = 'A';
         project.out_drive = 'D';
-        reader.project = &project;
-    }
-    ~Conditions() override {
-        if (reader.file >= 0)
-            dos_close(reader.file);
-        reader.file = -1;
-        reader.project = nullptr;
-        reset_project(project);
-        pc::bind(nullptr);
-    }
-
-    void open(const std::string& text) {
-        c.write("INSTALL.DAT", text);
-        reset_reader();
-        int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
-        ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
     }
 
     // The value of `expression`, which an @IF would close with ")".
@@ -74,19 +32,6 @@ class Conditions : public ::testing::Test {
         return seen;
     }
 
-    // Runs `step` expecting an error window; returns the screen it waited on.
-    template <typename F> std::string error_screen(F step) {
-        try {
-            step();
-        } catch (const pc::InputExhausted& e) {
-            screen_state_reset();
-            screen_init();
-            return e.screen_text;
-        }
-        ADD_FAILURE() << "no error";
-        return {};
-    }
-
     void choose_options(std::vector<uint16_t> values) {
         for (uint16_t v : values) {
             auto* node = plan_new<OptionNode>("test");
@@ -95,11 +40,6 @@ class Conditions : public ::testing::Test {
             project.options = node;
         }
     }
-
-    TempDir c;
-    pc::Machine machine;
-    pc::HeadlessConsole headless;
-    pc::TypeAhead typed;
 };
 
 TEST_F(Conditions, OperatorsByPrecedenceFromTheLeft) {

@@ -1,72 +1,22 @@
 // The value keywords on PC models of different make-up, read through the
 // expression evaluator from real script files.
-#include "install/screen/dos.h"
-#include "install/screen/errors.h"
-#include "install/screen/screen.h"
-#include "install/script/conditions.h"
-#include "install/script/plan.h"
-#include "install/script/probes.h"
-#include "install/script/reader.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/machine.h"
-#include "tests/support/temp_dir.h"
+#include "install/script/script_test_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
-using testing_support::TempDir;
-
 namespace {
 
-class Probes : public ::testing::Test {
+class Probes : public ScriptFixture {
   protected:
-    Probes() : typed(&headless, {}) {}
-    ~Probes() override {
-        if (machine && reader.file >= 0)
-            dos_close(reader.file);
-        reader.file = -1;
-        reader.project = nullptr;
-        reset_project(project);
-        pc::bind(nullptr);
-    }
-
-    // A machine of the preset with the options applied; A: a 1.44 MB floppy.
+    // A machine of the preset with the options applied.
     void start(const std::string& preset, const std::vector<std::string>& options = {}) {
-        if (machine && reader.file >= 0)
-            dos_close(reader.file);
-        reader.file = -1;
         pc::MachineProfile profile = *pc::preset_profile(preset);
         for (const std::string& o : options)
             ASSERT_EQ(pc::apply_profile_option(profile, o), "") << o;
-        pc::bind(nullptr);
-        machine = std::make_unique<pc::Machine>(profile);
-        machine->map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
-        machine->map_fixed('C', c.str());
-        machine->set_start("C:\\");
-        machine->attach_console(&typed);
-        pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        dos_set_critical_handler(critical_handler);
-        screen_init();
-        probes_init();
-        conditions_reset();
-        reset_project(project);
+        ScriptFixture::start(profile);
         project.in_drive = 'A';
         project.out_drive = 'C';
-        reader.project = &project;
-    }
-
-    void open(const std::string& text) {
-        c.write("INSTALL.DAT", text);
-        reset_reader();
-        int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
-        ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
     }
 
     uint32_t value(const std::string& expression) {
@@ -74,18 +24,6 @@ class Probes : public ::testing::Test {
         uint32_t v = evaluate(project);
         EXPECT_EQ(get_token(), TK_RPAREN) << expression;
         return v;
-    }
-
-    template <typename F> std::string error_screen(F step) {
-        try {
-            step();
-        } catch (const pc::InputExhausted& e) {
-            screen_state_reset();
-            screen_init();
-            return e.screen_text;
-        }
-        ADD_FAILURE() << "no error";
-        return {};
     }
 
     struct Case {
@@ -103,11 +41,6 @@ class Probes : public ::testing::Test {
             EXPECT_EQ(value(k.expression), k.value) << label << ": " << k.expression;
         }
     }
-
-    TempDir a, c;
-    std::unique_ptr<pc::Machine> machine;
-    pc::HeadlessConsole headless;
-    pc::TypeAhead typed;
 };
 
 TEST_F(Probes, DosVersionProcessorAndCoprocessor) {

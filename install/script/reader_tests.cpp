@@ -246,15 +246,15 @@ TEST_F(ScriptReader, ReadFailureAsksRetryOrAbort) {
         void poll(pc::Machine&) override {}
         void bell() override {}
     } answer;
-    machine.attach_console(&answer);
-    machine.fail_host_op(pc::HostOp::Read, 1);
+    machine->attach_console(&answer);
+    machine->fail_host_op(pc::HostOp::Read, 1);
     EXPECT_EQ(readch(), 'x');
     EXPECT_NE(answer.seen.find("Disk Error on Drive C: General failure"), std::string::npos)
         << answer.seen;
     EXPECT_NE(answer.seen.find("Unable to access disk drive."), std::string::npos);
     EXPECT_NE(answer.seen.find("Do you want to Retry or Abort (R/A)?"), std::string::npos);
     dos_close(h);
-    machine.attach_console(&typed);
+    machine->attach_console(&typed);
 }
 
 } // namespace

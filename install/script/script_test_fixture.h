@@ -6,7 +6,9 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/script/conditions.h"
 #include "install/script/plan.h"
+#include "install/script/probes.h"
 #include "install/script/reader.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
@@ -14,37 +16,51 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class ScriptFixture : public ::testing::Test {
   protected:
-    ScriptFixture() : typed(&headless, {}) {
-        machine.map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
-        machine.map_fixed('C', c.str());
-        machine.set_start("C:\\");
-        machine.attach_console(&typed);
-        pc::bind(&machine);
+    ScriptFixture() : typed(&headless, {}) { start(pc::default_profile()); }
+    ~ScriptFixture() override {
+        close_script();
+        reader.project = nullptr;
+        reset_project(project);
+        pc::bind(nullptr);
+    }
+
+    // A new machine of `profile`: A: a 1.44 MB floppy, C: a fixed disk and
+    // the current directory, every module of the installer at its start.
+    void start(const pc::MachineProfile& profile) {
+        close_script();
+        pc::bind(nullptr);
+        machine = std::make_unique<pc::Machine>(profile);
+        machine->map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
+        machine->map_fixed('C', c.str());
+        machine->set_start("C:\\");
+        machine->attach_console(&typed);
+        pc::bind(machine.get());
         screen_state_reset();
         error_state_reset();
         editor_state_reset();
         dos_set_critical_handler(critical_handler);
         screen_init();
+        probes_init();
+        conditions_reset();
         reset_project(project);
         reader.project = &project;
     }
-    ~ScriptFixture() override {
-        if (reader.file >= 0)
+
+    void close_script() {
+        if (machine && reader.file >= 0)
             dos_close(reader.file);
         reader.file = -1;
-        reader.project = nullptr;
-        pc::bind(nullptr);
     }
 
     // Opens `text` as the script on C:, line 1.
     void open(const std::string& text) {
-        if (reader.file >= 0)
-            dos_close(reader.file);
+        close_script();
         c.write("INSTALL.DAT", text);
         reset_reader();
         int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
@@ -58,7 +74,7 @@ class ScriptFixture : public ::testing::Test {
         std::vector<pc::TypedKey> parsed;
         ASSERT_EQ(pc::parse_typed_keys(keys, parsed), "");
         typed_keys = std::make_unique<pc::TypeAhead>(&headless, parsed);
-        machine.attach_console(typed_keys.get());
+        machine->attach_console(typed_keys.get());
     }
 
     // Runs `step` expecting it to stop on an error window; returns the screen
@@ -76,7 +92,7 @@ class ScriptFixture : public ::testing::Test {
     }
 
     testing_support::TempDir a, c;
-    pc::Machine machine;
+    std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;
     pc::TypeAhead typed;
     std::unique_ptr<pc::TypeAhead> typed_keys;
