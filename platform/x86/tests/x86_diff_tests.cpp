@@ -168,9 +168,6 @@ class X86Differential : public ::testing::TestWithParam<std::tuple<DriverCase, S
 
 TEST_P(X86Differential, ImageMatchesHostedBuild) {
     const auto& [driver, sequence] = GetParam();
-    if (sequence.only != nullptr && std::string(sequence.only) != driver.name) {
-        GTEST_SKIP() << "the sequence is for " << sequence.only;
-    }
     const auto hosted_driver = hosted::find_driver(driver.hosted);
     ASSERT_TRUE(hosted_driver);
 
@@ -231,9 +228,16 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<DriverCase, Sequ
     return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(X86, X86Differential,
-                         ::testing::Combine(::testing::ValuesIn(drivers),
-                                            ::testing::ValuesIn(sequences())),
-                         case_name);
+// Every sequence on every driver, but those written for one driver alone.
+std::vector<std::tuple<DriverCase, Sequence>> cases() {
+    std::vector<std::tuple<DriverCase, Sequence>> all;
+    for (const DriverCase& driver : drivers)
+        for (const Sequence& sequence : sequences())
+            if (sequence.only == nullptr || std::string(sequence.only) == driver.name)
+                all.emplace_back(driver, sequence);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(X86, X86Differential, ::testing::ValuesIn(cases()), case_name);
 
 } // namespace
