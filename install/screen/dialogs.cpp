@@ -1,8 +1,9 @@
 // Single-key dialogs on the standard windows.
 #include "install/screen/dialogs.h"
 
-#include "install/screen/dos.h"    // standard output for the bell, dos_exit
+#include "install/screen/dos.h"    // standard output for the bell
 #include "install/screen/editor.h" // edit_line for the input box
+#include "install/screen/errors.h" // exit_install
 #include "install/screen/screen.h" // windows, the save stack, get_key
 
 #include <algorithm> // std::clamp
@@ -130,6 +131,5 @@ void terminate_install() {
     show(error_win);
     any_key();
     take_down(error_win);
-    screen_reset();
-    dos_exit(1);
+    exit_install();
 }
