@@ -130,7 +130,7 @@ bool selected(const Project& p, const char* groups, bool has_option, uint32_t op
     return !has_option || option_chosen(p, option);
 }
 
-void link(Project&, DiskDef& disk, FileDef* entry) {
+void link(DiskDef& disk, FileDef* entry) {
     if (parser.library_mode && parser.last == parser.library)
         parser.library->members = entry;
     else if (!parser.library_mode && !disk.files)
@@ -140,7 +140,7 @@ void link(Project&, DiskDef& disk, FileDef* entry) {
     parser.last = entry;
 }
 
-FileDef* begin_library(Project& p, DiskDef& disk) {
+FileDef* begin_library(DiskDef& disk) {
     if (parser.library_mode)
         syntax_unexpected("@BEGINLIB");
     char* file = get_fname();
@@ -167,7 +167,6 @@ FileDef* begin_library(Project& p, DiskDef& disk) {
     parser.last = library;
     parser.library = library;
     parser.library_mode = true;
-    (void)p;
     return library;
 }
 
@@ -403,10 +402,10 @@ void get_disk(Project& p) {
             break;
         case TK_FILE:
             if (FileDef* entry = get_file(p))
-                link(p, *disk, entry);
+                link(*disk, entry);
             break;
         case TK_BEGINLIB:
-            begin_library(p, *disk);
+            begin_library(*disk);
             break;
         case TK_ENDLIB:
             if (!parser.library_mode)
