@@ -160,11 +160,7 @@ FileDef* begin_library(DiskDef& disk) {
     set_file_kind(*library, KIND_LIBRARY);
     library->flags |= FILE_CHECK_CRC;
     // A library is linked like a file of the disk.
-    if (!disk.files)
-        disk.files = library;
-    else
-        parser.last->next = library;
-    parser.last = library;
+    link(disk, library);
     parser.library = library;
     parser.library_mode = true;
     return library;
