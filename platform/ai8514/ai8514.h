@@ -8,29 +8,16 @@
 // and data only through the Memory the machine passes with each call.
 #pragma once
 
+#include "platform/common/far_memory.h"
+
 #include <array>   // palette and plane masks
 #include <cstdint> // fixed-width fields
 #include <vector>  // frame buffer, call record
 
 namespace ai8514 {
 
-// The caller's memory by segment and offset; offsets wrap inside their segment.
-class Memory {
-  public:
-    virtual ~Memory() = default;
-    virtual std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const = 0;
-    virtual void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;
-
-    std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
-        return static_cast<std::uint16_t>(
-            read8(segment, offset) | read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
-    }
-    void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-        write8(segment, offset, static_cast<std::uint8_t>(value));
-        write8(segment, static_cast<std::uint16_t>(offset + 1),
-               static_cast<std::uint8_t>(value >> 8));
-    }
-};
+// The caller's memory by segment and offset.
+using Memory = platform::FarMemory;
 
 // Function numbers of the entry-point table that drv8514 uses.
 enum Function : unsigned {

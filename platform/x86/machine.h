@@ -5,6 +5,8 @@
 // test's own fakes.
 #pragma once
 
+#include "platform/common/far_memory.h"
+
 #include <array>   // std::array for the request block
 #include <cstdint> // fixed-width registers and addresses
 #include <memory>  // std::unique_ptr for the emulator state
@@ -35,23 +37,7 @@ class DisplayDevices {
     virtual bool video_bios(BiosRegs& regs) = 0;
 };
 
-// Byte access to the emulated machine's memory by segment and offset, for devices that follow
-// far pointers (the Adapter Interface reads its parameter blocks and data through it).
-class FarMemory {
-  public:
-    virtual ~FarMemory() = default;
-    virtual std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const = 0;
-    virtual void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) = 0;
-    std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
-        return static_cast<std::uint16_t>(
-            read8(segment, offset) | read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8);
-    }
-    void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
-        write8(segment, offset, static_cast<std::uint8_t>(value));
-        write8(segment, static_cast<std::uint16_t>(offset + 1),
-               static_cast<std::uint8_t>(value >> 8));
-    }
-};
+using FarMemory = platform::FarMemory;
 
 // The 8514/A Adapter Interface behind INT 7Fh. When a machine is given one, INT 21h AX=357Fh
 // reports a non-zero vector, INT 7Fh AX=0105h returns the address of an entry-point table in
