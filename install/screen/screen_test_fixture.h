@@ -8,6 +8,8 @@
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 
+#include "tests/support/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -144,18 +146,8 @@ class ScreenTest : public ::testing::Test {
         return dump_rows(machine_->dump_screen(true), first, last);
     }
 
-    // Compares `actual` with the golden file testdata/<name>; with
-    // OMBREL_UPDATE_GOLDEN set the file is written instead.
     static void expect_golden(const std::string& name, const std::string& actual) {
-        std::string path = std::string(SCREEN_TESTDATA) + "/" + name;
-        if (std::getenv("OMBREL_UPDATE_GOLDEN")) {
-            std::ofstream(path, std::ios::binary) << actual;
-            return;
-        }
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << "missing golden file " << path;
-        std::string expected((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(actual, expected) << "golden file " << name;
+        testing_support::expect_golden(SCREEN_TESTDATA, name, actual);
     }
 
     HookConsole console_;

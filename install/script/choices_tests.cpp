@@ -12,6 +12,8 @@
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
 
+#include "tests/support/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -179,18 +181,8 @@ class Choices : public ::testing::Test {
         return out;
     }
 
-    // Compares `actual` with testdata/<name>; with OMBREL_UPDATE_GOLDEN set
-    // the file is written instead.
     static void expect_golden(const std::string& name, const std::string& actual) {
-        std::string path = std::string(SCRIPT_TESTDATA) + "/" + name;
-        if (std::getenv("OMBREL_UPDATE_GOLDEN")) {
-            std::ofstream(path, std::ios::binary) << actual;
-            return;
-        }
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << "missing golden file " << path;
-        std::string expected((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(actual, expected) << "golden file " << name;
+        testing_support::expect_golden(SCRIPT_TESTDATA, name, actual);
     }
 
     TempDir drives;
