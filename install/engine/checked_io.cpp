@@ -1,0 +1,104 @@
+#include "install/engine/checked_io.h"
+
+#include "install/screen/dialogs.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/probes.h"
+
+#include <array>
+
+namespace {
+
+// table[i]: the CRC of the byte i shifted through the polynomial from zero.
+constexpr std::array<uint16_t, 256> crc_table = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t crc = static_cast<uint16_t>(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        table[i] = crc;
+    }
+    return table;
+}();
+static_assert(crc_table[1] == 0x1021 && crc_table[255] == 0x1EF0);
+
+// The DOS error text, when the critical-error handler recorded one.
+void dos_error_line(uint16_t window) {
+    if (const char* text = doserror_text(nullptr))
+        wputs(window, "%s", text);
+}
+
+} // namespace
+
+uint16_t crc16(uint16_t crc, const void* data, size_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < count; ++i)
+        crc = static_cast<uint16_t>(crc_table[(crc >> 8) ^ bytes[i]] ^ ((crc << 8) & 0xFFFF));
+    return crc;
+}
+
+int s_read(int handle, void* buffer, unsigned count) {
+    for (;;) {
+        int n = dos_read(handle, buffer, count);
+        if (n >= 0)
+            return n;
+        dos_error_line(alert_win);
+        wputs(alert_win, "Unable to read file");
+        retry_abort(alert_win);
+    }
+}
+
+void s_write(char drive, const void* buffer, unsigned count, int handle) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    unsigned done = 0;
+    for (;;) {
+        int n = dos_write(handle, bytes + done, count - done);
+        if (n > 0)
+            done += static_cast<unsigned>(n);
+        if (done == count)
+            return;
+        dos_error_line(error_win);
+        wputs(error_win, "Unable to write file");
+        uint32_t free = drive_free(drive);
+        if (count > free) {
+            wputs(error_win, "Drive %c: only has %lu bytes free", drive,
+                  static_cast<unsigned long>(free));
+            wait_esc(error_win);
+            terminate_install();
+        }
+        retry_abort(error_win);
+    }
+}
+
+void s_close(int handle) {
+    while (dos_close(handle) != 0) {
+        dos_error_line(alert_win);
+        wputs(alert_win, "Unable to close file");
+        retry_abort(alert_win);
+    }
+}
+
+uint32_t s_seek(int handle, int32_t offset, DosSeek from) {
+    for (;;) {
+        int64_t position = dos_seek(handle, offset, from);
+        if (position >= 0)
+            return static_cast<uint32_t>(position);
+        dos_error_line(alert_win);
+        wputs(alert_win, "Unable to seek to proper file position: s_seek");
+        retry_abort(alert_win);
+    }
+}
+
+int s_open(const char* path, DosAccess access, DosTranslation translation) {
+    for (;;) {
+        int handle = dos_open(path, access, translation);
+        if (handle >= 0)
+            return handle;
+        if (const char* text = doserror_text(nullptr))
+            wputs(alert_win, "%s", text);
+        else
+            wputs(alert_win, nullptr);
+        wputs(alert_win, "Unable to open file: %s", path);
+        retry_abort(alert_win);
+    }
+}

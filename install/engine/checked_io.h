@@ -1,0 +1,24 @@
+// The CRC-16 of every check in the installer, and the file operations that
+// retry on DOS errors until they succeed or the user aborts.
+#pragma once
+
+#include "install/screen/dos.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// CRC-16 with the CCITT polynomial 1021h, most significant bit first, no
+// reflection and no final inversion, continued from `crc`. Every CRC of the
+// installer starts at FFFFh.
+uint16_t crc16(uint16_t crc, const void* data, size_t count);
+
+// Each asks Retry or Abort in alert_win (error_win for s_write) with the DOS
+// error text when the call fails, and repeats it on Retry.
+int s_read(int handle, void* buffer, unsigned count);
+// Writes all `count` bytes to the file on `drive` (a letter). A short write
+// is retried from where it stopped; when the disk has less free space than
+// `count`, "Drive %c: only has %lu bytes free" ends the installation.
+void s_write(char drive, const void* buffer, unsigned count, int handle);
+void s_close(int handle);
+uint32_t s_seek(int handle, int32_t offset, DosSeek from);
+int s_open(const char* path, DosAccess access, DosTranslation translation);
