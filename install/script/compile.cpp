@@ -1,5 +1,7 @@
 #include "install/script/compile.h"
 
+#include "install/bootfiles/autoexec.h"
+#include "install/bootfiles/config.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/dos.h"
 #include "install/screen/editor.h"
@@ -310,6 +312,12 @@ void compile(Project& p) {
             break;
         case TK_GETSUBDIR:
             get_subdir(p);
+            break;
+        case TK_SETAUTOEXEC:
+            get_autoexec(p);
+            break;
+        case TK_SETCONFIG:
+            get_config(p);
             break;
         case TK_WELCOME:
             welcome(p);

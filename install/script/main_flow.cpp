@@ -1,5 +1,10 @@
 #include "install/script/main_flow.h"
 
+#include "install/bootfiles/autoexec.h"
+#include "install/bootfiles/config.h"
+#include "install/engine/copy.h"
+#include "install/engine/expand.h"
+#include "install/engine/install_pass.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/dos.h"
 #include "install/screen/errors.h"
@@ -7,6 +12,7 @@
 #include "install/script/choices.h"
 #include "install/script/compile.h"
 #include "install/script/conditions.h"
+#include "install/script/finish.h"
 #include "install/script/plan.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
@@ -72,6 +78,10 @@ void init() {
     if (rc != 8)
         fatal_early("Memory allocation error: farcoreleft");
     uint32_t size = copy_buffer_size(static_cast<uint32_t>(largest) * 16);
+    // The reader keeps a tenth of the buffer and 10 bytes free: a buffer this
+    // small could not make progress.
+    if (size < 1024)
+        fatal_early("Unable to allocate memory: init");
     auto* block = static_cast<uint8_t*>(dos_calloc(size, 1));
     if (!block)
         fatal_early("Unable to allocate memory: init");
@@ -124,10 +134,13 @@ void install_main() {
     dos_set_break_handler(break_handler);
     show_banner();
 
-    // Reset the plan and the reader, then find the script.
+    // Reset the plan, the reader, the pending copies and the decompressor,
+    // then find the script.
     reset_project(project);
     reset_reader();
     reader.project = &project;
+    copy_reset();
+    expand_state_reset();
     script_found = false;
     char cwd[101];
     int drive = dos_get_drive();
@@ -150,10 +163,17 @@ void install_main() {
     bind_list_marks(project);
     compile(project);
 
+    expand_init();
     init();
     tty_puts("\nInstalling ");
     tty_puts(project.name ? project.name : "");
     tty_puts(" - Please Wait . . .\n");
+    install_pass(project);
+    if (project.autoexec)
+        update_autoexec(project);
+    if (project.config)
+        update_config(project);
+    finish_pass(project);
 
     beep();
     wputs(anykey_win, "Installation complete.");

@@ -44,7 +44,7 @@ const char* minimal_script = "@DEFINEPROJECT\r\n"
                              "@SUBDIR = \"DEMO\"\r\n"
                              "@REQUIRES @HARDDISK\r\n"
                              "@ENDPROJECT\r\n"
-                             "@DEFINEDISK @LABEL = \"Disk 1\" @FILE README.TXT @ENDDISK\r\n";
+                             "@DEFINEDISK @LABEL = \"Disk 1\" @ENDDISK\r\n";
 
 class MainFlow : public ::testing::Test {
   protected:

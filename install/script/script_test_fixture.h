@@ -48,7 +48,8 @@ class ScriptFixture : public ::testing::Test {
         screen_init();
         probes_init();
         conditions_reset();
-        reset_project(project);
+        // As at program start: the reset of a run keeps `removable`.
+        project = Project{};
         reader.project = &project;
     }
 

@@ -12,7 +12,7 @@ printf '%s\r\n' '@DEFINEPROJECT' '@NAME = "Tmux"' '@VERSION = "1"' '@OUTDRIVE = 
     '@GETGROUPS' 'Which part?' '@SET A = "Part A"' '@SET B = "Part B"' '@ENDGROUPS' \
     '@GETOPTION' 'Which extras?' '@CHECK' '@OPTION 1 = "Extra one"' '@OPTION 2 = "Extra two"' \
     '@OPTION 32000 = "Done"' '@ENDOPTION' \
-    '@DEFINEDISK @LABEL = "Disk 1" @FILE README.TXT @ENDDISK' \
+    '@DEFINEDISK @LABEL = "Disk 1" @ENDDISK' \
     '@GETOUTDRIVE' 'Where to?' '@ENDOUTDRIVE' \
     '@GETSUBDIR' '@PROMPT = " Install into: "' '@ENDSUBDIR' \
     '@WELCOME' \

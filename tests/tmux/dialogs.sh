@@ -14,7 +14,7 @@ mkdir -p "$tmp/c" "$tmp/disk1" "$tmp/disk2"
         '@SUBDIR = "TMUX"' '@REQUIRES @HARDDISK' '@ENDPROJECT' '@WELCOME' 'Welcome text' \
         '@PAUSE' '@ENDWELCOME'
     for i in $(seq 1 40); do printf '/* padding line %02d of the script ........ */\r\n' "$i"; done
-    printf '%s\r\n' '@DEFINEDISK @LABEL = "Disk 1" @FILE README.TXT @ENDDISK'
+    printf '%s\r\n' '@DEFINEDISK @LABEL = "Disk 1" @ENDDISK'
 } >"$tmp/disk1/INSTALL.DAT"
 
 start_pane 80 25 "$program" --floppy "A=$tmp/disk1,$tmp/disk2" --drive "C=$tmp/c" --start 'A:\'

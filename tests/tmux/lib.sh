@@ -108,7 +108,7 @@ make_disk() {
     mkdir -p "$1"
     printf '%s\r\n' '@DEFINEPROJECT' '@NAME = "Tmux"' '@VERSION = "1"' '@INDRIVE = A' \
         '@OUTDRIVE = C' '@SUBDIR = "TMUX"' '@REQUIRES @HARDDISK' '@ENDPROJECT' \
-        '@DEFINEDISK @LABEL = "Disk 1" @FILE README.TXT @ENDDISK' >"$1/INSTALL.DAT"
+        '@DEFINEDISK @LABEL = "Disk 1" @ENDDISK' >"$1/INSTALL.DAT"
 }
 
 # finish_install: from the banner, a key to the end of the installation and

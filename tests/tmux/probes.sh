@@ -12,7 +12,7 @@ printf '%s\r\n' '@DEFINEPROJECT' '@NAME = "Tmux"' '@VERSION = "1"' '@OUTDRIVE = 
     '@IF (@CPU >= 286 && @VIDEOCARD == '"'"'E'"'"') an AT with EGA @ELSE another machine @ENDIF' \
     '@IF (@NETBIOS || @NDP) net or coprocessor @ENDIF' \
     '' '' '@PAUSE' '@ENDWELCOME' \
-    '@DEFINEDISK @LABEL = "Disk 1" @FILE README.TXT @ENDDISK' >"$tmp/disk1/INSTALL.DAT"
+    '@DEFINEDISK @LABEL = "Disk 1" @ENDDISK' >"$tmp/disk1/INSTALL.DAT"
 
 start_pane 80 25 "$program" --floppy "A=$tmp/disk1" --drive "C=$tmp/c" --start 'A:\' \
     --machine at-ega --set dos=3.30 --set ems=4.0/128/40 --set ndp=0

@@ -1,0 +1,222 @@
+#include "install/bootfiles/autoexec.h"
+
+#include "install/bootfiles/commit.h"
+#include "install/bootfiles/text.h"
+#include "install/engine/checked_io.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/conditions.h"
+#include "install/script/plan.h"
+#include "install/script/reader.h"
+
+#include <string>
+
+namespace {
+
+constexpr int max_nodes = 99;  // the `paths` list keeps one slot for its end
+constexpr int max_lines = 254; // likewise `verbatim`
+
+// Cuts the @PATH text into nodes at each ";" and stores them from the first
+// slot on. A trailing backslash goes unless it follows a colon (a drive root
+// keeps it); a final ";" adds no node, while an empty text or ";;" gives an
+// empty node.
+void store_nodes(BootChanges& changes, const char* text) {
+    std::string all = text;
+    int count = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t end = all.find(';', start);
+        bool last = end == std::string::npos;
+        std::string node = all.substr(start, last ? std::string::npos : end - start);
+        if (last && node.empty() && start > 0)
+            break;
+        if (node.size() >= 2 && node.back() == '\\' && node[node.size() - 2] != ':')
+            node.pop_back();
+        else if (node == "\\")
+            node.clear();
+        if (count == max_nodes)
+            fatal("only %d PATH nodes allowed", max_nodes);
+        changes.paths[count++] = plan_strdup(node.c_str(), "get_autoexec 2");
+        if (last)
+            break;
+        start = end + 1;
+    }
+    changes.paths[count] = nullptr;
+}
+
+int count_of(char* const* list, int slots) {
+    int n = 0;
+    while (n < slots && list[n])
+        ++n;
+    return n;
+}
+
+// A separator of the SET PATH form: whitespace, "=" or ";".
+bool is_separator(char c) {
+    return is_space(c) || c == '=' || c == ';';
+}
+
+// The working line (upper case) is a PATH command: after leading whitespace
+// it begins with PATH, or with SET, separators, PATH and separators.
+bool is_path_line(const std::string& work) {
+    if (work.find("PATH") == std::string::npos)
+        return false;
+    size_t i = 0;
+    while (i < work.size() && is_space(work[i]))
+        ++i;
+    if (work.compare(i, 4, "PATH") == 0)
+        return true;
+    if (work.compare(i, 3, "SET") != 0)
+        return false;
+    size_t j = i + 3;
+    while (j < work.size() && is_separator(work[j]))
+        ++j;
+    if (j == i + 3 || work.compare(j, 4, "PATH") != 0)
+        return false;
+    size_t k = j + 4;
+    return k < work.size() && is_separator(work[k]);
+}
+
+// `node` occurs in `work` followed by a character that is not a path
+// character, or by the end of the line.
+bool node_present(const std::string& work, const std::string& node) {
+    if (node.empty())
+        return true;
+    for (size_t at = work.find(node); at != std::string::npos; at = work.find(node, at + 1)) {
+        size_t after = at + node.size();
+        if (after == work.size() || !is_path_char(work[after]))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void get_autoexec(Project& p) {
+    if (!p.autoexec)
+        p.autoexec = plan_new<BootChanges>("get_autoexec 1");
+    BootChanges& changes = *p.autoexec;
+    changes.mode = TK_SCREENPROTO;
+    changes.flags |= BOOT_VERBOSE;
+    bool had_path = false;
+    int lines = 0;
+    for (;;) {
+        int16_t token = get_token();
+        switch (token) {
+        case TK_ENDAUTOEXEC:
+            return;
+        case TK_PATH: {
+            if (had_path)
+                fatal("only 1 PATH command allowed");
+            had_path = true;
+            expect("=");
+            char* text = get_str();
+            if (!text)
+                syntax_expected("a PATH node");
+            store_nodes(changes, text);
+            break;
+        }
+        case TK_VERBATIM: {
+            if (lines == max_lines)
+                fatal("only 255 %s commands allowed", "@VERBATIM");
+            char* text = get_str();
+            if (!text)
+                syntax_expected("a quoted text string");
+            changes.verbatim[lines++] = text;
+            changes.verbatim[lines] = nullptr;
+            break;
+        }
+        case TK_OVERWRITE:
+        case TK_ASKOVERWRITE:
+        case TK_DISKPROTO:
+        case TK_SCREENPROTO:
+            changes.mode = static_cast<uint16_t>(token);
+            break;
+        case TK_TERSE:
+            changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
+            break;
+        case END:
+            syntax_unexpected("end of file");
+        default:
+            if (!conditional(p, token))
+                syntax_unexpected(reader.token_text);
+            break;
+        }
+    }
+}
+
+void update_autoexec(Project& p) {
+    BootChanges* list = p.autoexec;
+    if (!list || (!list->paths[0] && !list->verbatim[0]))
+        return;
+    BootChanges& changes = *list;
+    int nodes = count_of(changes.paths, 100);
+    int lines = count_of(changes.verbatim, 255);
+
+    char drive = find_boot_drive(p);
+    open_boot_file(changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW");
+    boot_reader_start();
+
+    bool path_found = false;
+    bool changed = false;
+    std::string line;
+    while (read_boot_line(line)) {
+        std::string work = upper_text(line);
+        if (!path_found && is_path_line(work)) {
+            path_found = true;
+            size_t end = work.size();
+            while (end > 0 && !is_path_char(work[end - 1]) && work[end - 1] != ';')
+                --end;
+            if (end == 0 || work[end - 1] != ';')
+                work += ';';
+            for (int i = 0; i < nodes; ++i) {
+                std::string node = upper_text(changes.paths[i]);
+                if (!node_present(work, node)) {
+                    work += node + ';';
+                    boot_report(changes, "The node \"%s\" %s added to the existing PATH command\n",
+                                node.c_str(), change_verb);
+                }
+            }
+            // Written back as it stood unless something was added: a line
+            // that only differs in case keeps the user's spelling.
+            bool differs = work != upper_text(line);
+            if (differs)
+                changed = true;
+            boot_write_line(changes, drive, differs ? work : line);
+            continue;
+        }
+        for (int i = 0; i < lines; ++i)
+            if (changes.verbatim[i][0] && upper_text(changes.verbatim[i]) == work)
+                changes.verbatim[i][0] = '\0';
+        boot_write_line(changes, drive, line);
+    }
+
+    if (!path_found && nodes > 0) {
+        std::string added = "PATH=";
+        for (int i = 0; i < nodes; ++i)
+            added += upper_text(changes.paths[i]) + ';';
+        boot_report(changes, "A \"%s\" line %s added\n", added.c_str(), change_verb);
+        changed = true;
+        boot_write_line(changes, drive, added);
+    }
+    for (int i = 0; i < nodes; ++i)
+        changes.paths[i] = nullptr;
+    for (int i = 0; i < lines; ++i) {
+        if (changes.verbatim[i][0]) {
+            boot_report(changes, "The entire line \"%s\" %s added\n", changes.verbatim[i],
+                        change_verb);
+            changed = true;
+            boot_write_line(changes, drive, changes.verbatim[i]);
+        }
+        changes.verbatim[i] = nullptr;
+    }
+
+    if (boot_in >= 0)
+        s_close(boot_in);
+    if (boot_out >= 0)
+        s_close(boot_out);
+    boot_in = boot_out = -1;
+    boot_reader_done();
+    tty_puts("\n\n");
+    report_boot_file(changed, changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.NEW", "AUTOEXEC.BAK");
+}

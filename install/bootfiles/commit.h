@@ -1,0 +1,56 @@
+// The frame both boot-file updates share: finding the boot disk, opening the
+// file to read and the file to write according to the change list's mode (in
+// place with a backup, a prototype file beside it, or a listing on the
+// screen), the line reading and writing of the merge, and the closing report.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct BootChanges;
+struct Project;
+
+// The file being read: -1 when there is none (the merge then acts as for an
+// empty file).
+extern int boot_in;
+// The file being written: -1 when nothing is written.
+extern int boot_out;
+// "has been" while the file is changed on disk, "should be" while the changes
+// are only listed; the second placeholder of every change report.
+extern const char* change_verb;
+
+// The boot drive letter: COMSPEC's drive when it names one, else the output
+// drive. Asks for the boot disk when COMSPEC's file is not there and the disk
+// may be elsewhere.
+char find_boot_drive(const Project& p);
+
+// Sets boot_in, boot_out and change_verb for `changes.mode` on the root of
+// `drive`, asking first for @ASKOVERWRITE and falling back from the file
+// itself to a prototype and from a prototype to the screen listing; the mode
+// it ends up with is left in `changes.mode`.
+void open_boot_file(BootChanges& changes, char drive, const char* name, const char* backup_name,
+                    const char* new_name);
+
+// The closing message: no changes, the file rewritten with its backup, the
+// prototype written, or the listing kept on the screen until a key.
+void report_boot_file(bool changed, const BootChanges& changes, char drive, const char* name,
+                      const char* new_name, const char* backup_name);
+
+// Points the reader at boot_in with comment removal off; the saved reader
+// file is given back by boot_reader_done.
+void boot_reader_start();
+void boot_reader_done();
+
+// Reads the next line of boot_in into `line`: carriage returns dropped, a
+// line feed, the end or a Ctrl-Z ending it, one trailing whitespace character
+// removed. False at the end of the file (an empty line ended by the end or
+// Ctrl-Z), and at once when there is no input.
+bool read_boot_line(std::string& line);
+
+// Writes `text` and CR LF to boot_out when the mode writes a file.
+void boot_write_line(const BootChanges& changes, char drive, const std::string& text);
+
+// One change report on the console: with @SCREENPROTO always, with
+// @OVERWRITE unless @TERSE, never with @DISKPROTO.
+void boot_report(const BootChanges& changes, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));

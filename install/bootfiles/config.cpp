@@ -1,0 +1,205 @@
+#include "install/bootfiles/config.h"
+
+#include "install/bootfiles/commit.h"
+#include "install/bootfiles/text.h"
+#include "install/engine/checked_io.h"
+#include "install/screen/errors.h"
+#include "install/script/conditions.h"
+#include "install/script/plan.h"
+#include "install/script/reader.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int max_devices = 254; // the `devices` list keeps one slot for its end
+
+// A separator after a keyword of CONFIG.SYS: "=", ";", blank or tab.
+bool is_separator(char c) {
+    return c == '=' || c == ';' || c == ' ' || c == '\t';
+}
+
+size_t skip_separators(const std::string& work, size_t at) {
+    while (at < work.size() && is_separator(work[at]))
+        ++at;
+    return at;
+}
+
+bool begins_with(const std::string& work, size_t at, const char* keyword) {
+    return work.compare(at, std::char_traits<char>::length(keyword), keyword) == 0;
+}
+
+// `text` begins `rest`, compared ignoring case over the length of `text`.
+bool device_matches(const char* text, const std::string& rest, size_t at) {
+    for (size_t i = 0; text[i]; ++i)
+        if (at + i >= rest.size() || upper_char(text[i]) != rest[at + i])
+            return false;
+    return true;
+}
+
+// The FILES or BUFFERS line: kept when its number already reaches the
+// requested one, otherwise replaced. Returns the replacement or the line.
+std::string raise_count(const BootChanges& changes, const std::string& line,
+                        const std::string& work, size_t at, const char* keyword, uint16_t wanted,
+                        bool* changed) {
+    size_t from = skip_separators(work, at + std::char_traits<char>::length(keyword));
+    const char* digits = work.c_str() + from;
+    char* end = nullptr;
+    long value = std::strtol(digits, &end, 10);
+    bool read = end != digits;
+    // The number is compared as the 16-bit word it would be under DOS.
+    uint16_t old = read ? static_cast<uint16_t>(value) : 0;
+    if (read && old >= wanted)
+        return line;
+    boot_report(changes, "The %s= size %s increased from %u to %u\n", keyword, change_verb,
+                static_cast<unsigned>(old), static_cast<unsigned>(wanted));
+    *changed = true;
+    return std::string(keyword) + "=" + std::to_string(wanted);
+}
+
+} // namespace
+
+void get_config(Project& p) {
+    if (!p.config)
+        p.config = plan_new<BootChanges>("get_config 1");
+    BootChanges& changes = *p.config;
+    changes.lastdrive = 0;
+    changes.flags |= BOOT_VERBOSE;
+    changes.mode = TK_SCREENPROTO;
+    int devices = 0;
+    for (;;) {
+        int16_t token = get_token();
+        switch (token) {
+        case TK_ENDCONFIG:
+            return;
+        case TK_FILES:
+            expect("=");
+            changes.files_count = get_number();
+            if (changes.files_count < 8 || changes.files_count > 255)
+                syntax_expected("a number from 8 and 255");
+            break;
+        case TK_BUFFERS:
+            expect("=");
+            changes.buffers_count = get_number();
+            if (changes.buffers_count < 1 || changes.buffers_count > 99)
+                syntax_expected("a number from 1 and 99");
+            break;
+        case TK_LASTDRIVE: {
+            expect("=");
+            skip_blanks();
+            int16_t c = getch();
+            changes.lastdrive =
+                c == END ? 0 : static_cast<uint8_t>(upper_char(static_cast<char>(c)));
+            if (changes.lastdrive < 'A' || changes.lastdrive > 'Z')
+                syntax_expected("a letter from A and Z");
+            break;
+        }
+        case TK_DEVICE: {
+            expect("=");
+            if (devices == max_devices)
+                fatal("only 255 %s commands allowed", "@DEVICE");
+            char* text = get_str();
+            if (!text)
+                syntax_expected("a DEVICE name");
+            changes.devices[devices++] = text;
+            changes.devices[devices] = nullptr;
+            break;
+        }
+        case TK_OVERWRITE:
+        case TK_ASKOVERWRITE:
+        case TK_DISKPROTO:
+        case TK_SCREENPROTO:
+            changes.mode = static_cast<uint16_t>(token);
+            break;
+        case TK_TERSE:
+            changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
+            break;
+        case END:
+            syntax_unexpected("end of file");
+        default:
+            if (!conditional(p, token))
+                syntax_unexpected(reader.token_text);
+            break;
+        }
+    }
+}
+
+void update_config(Project& p) {
+    BootChanges* list = p.config;
+    if (!list ||
+        (!list->files_count && !list->buffers_count && !list->lastdrive && !list->devices[0]))
+        return;
+    BootChanges& changes = *list;
+    int devices = 0;
+    while (devices < 255 && changes.devices[devices])
+        ++devices;
+
+    char drive = find_boot_drive(p);
+    open_boot_file(changes, drive, "CONFIG.SYS", "CONFIG.BAK", "CONFIG.NEW");
+    boot_reader_start();
+
+    bool files_met = false, buffers_met = false, lastdrive_met = false, changed = false;
+    std::string line;
+    while (read_boot_line(line)) {
+        std::string work = upper_text(line);
+        size_t at = 0;
+        while (at < work.size() && is_space(work[at]))
+            ++at;
+        std::string out = line;
+        if (devices > 0 && begins_with(work, at, "DEVICE")) {
+            size_t rest = skip_separators(work, at + 6);
+            for (int i = 0; i < devices; ++i) {
+                if (changes.devices[i][0] && device_matches(changes.devices[i], work, rest)) {
+                    changes.devices[i][0] = '\0';
+                    break;
+                }
+            }
+        } else if (changes.lastdrive && begins_with(work, at, "LASTDRIVE")) {
+            lastdrive_met = true;
+            size_t after = at + 9;
+            if (after < work.size() && is_separator(work[after])) {
+                size_t from = skip_separators(work, after);
+                char letter = from < work.size() ? work[from] : '\0';
+                if (static_cast<uint8_t>(changes.lastdrive) > static_cast<uint8_t>(letter)) {
+                    boot_report(changes, "The LASTDRIVE= letter %s increased from %c to %c\n",
+                                change_verb, letter ? letter : ' ', changes.lastdrive);
+                    out = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
+                    changed = true;
+                }
+            }
+        } else if (changes.buffers_count && begins_with(work, at, "BUFFERS")) {
+            buffers_met = true;
+            out = raise_count(changes, line, work, at, "BUFFERS", changes.buffers_count, &changed);
+        } else if (changes.files_count && begins_with(work, at, "FILES")) {
+            files_met = true;
+            out = raise_count(changes, line, work, at, "FILES", changes.files_count, &changed);
+        }
+        boot_write_line(changes, drive, out);
+    }
+
+    std::string added[4 + 255];
+    int count = 0;
+    for (int i = 0; i < devices; ++i)
+        if (changes.devices[i][0])
+            added[count++] = std::string("DEVICE=") + changes.devices[i];
+    if (changes.files_count && !files_met)
+        added[count++] = "FILES=" + std::to_string(changes.files_count);
+    if (changes.lastdrive && !lastdrive_met)
+        added[count++] = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
+    if (changes.buffers_count && !buffers_met)
+        added[count++] = "BUFFERS=" + std::to_string(changes.buffers_count);
+    for (int i = 0; i < count; ++i) {
+        boot_report(changes, "The line \"%s\" %s added.\n", added[i].c_str(), change_verb);
+        changed = true;
+        boot_write_line(changes, drive, added[i]);
+    }
+
+    if (boot_in >= 0)
+        s_close(boot_in);
+    if (boot_out >= 0)
+        s_close(boot_out);
+    boot_in = boot_out = -1;
+    boot_reader_done();
+    report_boot_file(changed, changes, drive, "CONFIG.SYS", "CONFIG.NEW", "CONFIG.BAK");
+}

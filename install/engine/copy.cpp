@@ -1,0 +1,293 @@
+#include "install/engine/copy.h"
+
+#include "install/engine/checked_io.h"
+#include "install/engine/expand.h"
+#include "install/engine/library.h"
+#include "install/engine/output.h"
+#include "install/engine/target.h"
+#include "install/screen/dialogs.h"
+#include "install/screen/dos.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/main_flow.h"
+#include "install/script/plan.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+CopyState copy_state = {nullptr, -1, -1, {}, nullptr};
+
+namespace {
+
+constexpr uint32_t read_chunk = 61440;  // 0xF000
+constexpr uint32_t write_chunk = 30720; // 0x7800
+constexpr uint32_t verify_chunk = 5000;
+// A read that cannot take the rest of a file stops this short of the end.
+constexpr uint32_t tail_reserve = 10;
+
+void progress(const char* label, const char* what) {
+    tty_puts(label);
+    tty_puts(what);
+    tty_puts("\n");
+}
+
+// Esc asks whether to end the installation; other keys are dropped.
+void check_escape() {
+    if (!dos_key_waiting())
+        return;
+    uint8_t key = dos_read_key();
+    if (key == 0) {
+        dos_read_key();
+        return;
+    }
+    if (key != 0x1B)
+        return;
+    wputs(verify_win, "Abort the installation (Y/N)?");
+    if (ask_yes_no(verify_win))
+        terminate_install();
+}
+
+uint32_t buffer_size() {
+    return static_cast<uint32_t>(copy_buffer.end - copy_buffer.start);
+}
+uint32_t buffer_tail() {
+    return static_cast<uint32_t>(copy_buffer.end - copy_buffer.fill);
+}
+bool nearly_full() {
+    return buffer_size() / 10 > buffer_tail();
+}
+
+// Every entry after `entry` in its list is a library file without members.
+bool only_empty_libraries_follow(const FileDef& entry) {
+    for (const FileDef* f = entry.next; f; f = f->next)
+        if (file_kind(*f) != KIND_LIBRARY || f->members)
+            return false;
+    return true;
+}
+
+void flush_and_reset(Project& p, FileDef& copy) {
+    flushram(p, copy_state.pending);
+    if (copy.flags & FILE_DONE) {
+        copy_state.pending = nullptr;
+    } else {
+        copy_state.pending = &copy;
+        copy.next = nullptr;
+        copy.buf_data = copy_buffer.start;
+    }
+    copy_buffer.fill = copy_buffer.start;
+}
+
+// Asks whether to skip a damaged entry; No ends the installation.
+void skip_or_abort(FileDef& copy) {
+    if (!ask_yes_no(verify_win))
+        terminate_install();
+    copy.flags |= FILE_SKIPPED;
+    progress("      Skipping: ", copy.name);
+}
+
+FileDef* make_copy(const FileDef& entry) {
+    FileDef* copy;
+    if (!copy_state.pending) {
+        copy = static_cast<FileDef*>(s_calloc(1, sizeof(FileDef), "copy 1"));
+        copy_state.pending = copy;
+        copy_buffer.fill = copy_buffer.start;
+    } else {
+        copy = static_cast<FileDef*>(s_calloc(1, sizeof(FileDef), "copy 2"));
+        FileDef* last = copy_state.pending;
+        while (last->next)
+            last = last->next;
+        last->next = copy;
+    }
+    *copy = entry;
+    copy->next = nullptr;
+    return copy;
+}
+
+} // namespace
+
+void copy_reset() {
+    copy_state.pending = nullptr;
+    copy_state.in_handle = -1;
+    copy_state.out_handle = -1;
+    copy_state.cur_label[0] = '\0';
+}
+
+void read_entry(Project& p, DiskDef& disk, FileDef& entry) {
+    // A new working floppy: what is buffered for the old one goes out first.
+    if ((p.flags & PROJECT_REMOVABLE) && entry.out_label) {
+        if (copy_state.pending && strcasecmp(entry.out_label, copy_state.cur_label) != 0) {
+            flushram(p, copy_state.pending);
+            copy_state.pending = nullptr;
+            copy_buffer.fill = copy_buffer.start;
+            std::snprintf(copy_state.cur_label, sizeof copy_state.cur_label, "%s", entry.out_label);
+        } else if (!copy_state.cur_label[0]) {
+            std::snprintf(copy_state.cur_label, sizeof copy_state.cur_label, "%s", entry.out_label);
+        }
+    }
+
+    FileDef& copy = *make_copy(entry);
+    if (file_kind(copy) == KIND_LIBRARY && !copy.members)
+        return;
+    copy_state.in_handle = s_open_in(p, disk, copy, copy_state.in_handle);
+    if (file_kind(copy) == KIND_LIBRARY)
+        return;
+
+    copy.read = 0;
+    copy.written = 0;
+    if (copy.stored_size > 0)
+        copy.buf_data = copy_buffer.fill;
+
+    char source[160];
+    if (file_kind(copy) == KIND_MEMBER)
+        std::snprintf(source, sizeof source, "Library File --> %s", copy.name);
+    else
+        std::snprintf(source, sizeof source, "%c:\\%s", p.in_drive, copy.name);
+    progress("       Reading: ", source);
+
+    bool checking = (copy.flags & FILE_CHECK_CRC) || (p.flags & PROJECT_VERIFY);
+    uint16_t crc = 0xFFFF;
+    bool first_chunk = true;
+    while (copy.read < copy.stored_size) {
+        check_escape();
+        uint32_t rest = copy.stored_size - copy.read;
+        uint32_t tail = buffer_tail();
+        if (tail < rest)
+            rest = tail - tail_reserve;
+        uint32_t chunk = rest < read_chunk ? rest : read_chunk;
+        s_read(copy_state.in_handle, copy_buffer.fill, chunk);
+        if (checking) {
+            if (first_chunk)
+                progress("     Verifying: ", copy.name);
+            crc = crc16(crc, copy_buffer.fill, chunk);
+        }
+        first_chunk = false;
+        copy_buffer.fill += chunk;
+        copy.offset += chunk;
+        copy.read += chunk;
+        if (nearly_full())
+            flush_and_reset(p, copy);
+    }
+
+    if (file_kind(copy) != KIND_MEMBER || !entry.next) {
+        s_close(copy_state.in_handle);
+        copy_state.in_handle = -1;
+    }
+
+    if ((copy.flags & FILE_CHECK_CRC) && crc != copy.stored_crc) {
+        wputs(verify_win, "The file %c:%s has been damaged.", p.in_drive, copy.name);
+        wputs(verify_win, nullptr);
+        wputs(verify_win, "You may either skip this file and attempt to install the remaining");
+        wputs(verify_win, "files or abort the installation process.");
+        wputs(verify_win, nullptr);
+        wputs(verify_win, "Do you wish to skip this file (Y/N)?");
+        skip_or_abort(copy);
+    }
+
+    if (!entry.next || only_empty_libraries_follow(entry) || nearly_full())
+        flush_and_reset(p, copy);
+}
+
+void flushram(Project& p, FileDef* first) {
+    for (FileDef* copy = first; copy; copy = copy->next) {
+        if (!copy->buf_data && !(copy->flags & FILE_SKIPPED) && copy->stored_size != 0)
+            break;
+        check_escape();
+        if ((copy->flags & (FILE_DONE | FILE_SKIPPED)) || file_kind(*copy) == KIND_LIBRARY) {
+            if (copy_state.out_handle >= 0) {
+                s_close(copy_state.out_handle);
+                copy_state.out_handle = -1;
+            }
+            continue;
+        }
+
+        char target[256];
+        target_path(p, *copy, target, sizeof target);
+        if (copy->written == 0 || copy_state.out_handle < 0) {
+            copy_state.out_handle = open_output(p, *copy);
+            if (copy->written == 0)
+                progress("       Writing: ", target);
+        }
+
+        uint32_t rest = copy->read - copy->written;
+        for (uint32_t n = rest / write_chunk; n > 0; --n) {
+            check_escape();
+            s_write(p.out_drive, copy->buf_data, write_chunk, copy_state.out_handle);
+            copy->written += write_chunk;
+            copy->buf_data += write_chunk;
+        }
+        rest = copy->read - copy->written;
+        if (rest > write_chunk)
+            fatal("Internal error in flushram");
+        if (rest > 0)
+            s_write(p.out_drive, copy->buf_data, rest, copy_state.out_handle);
+        copy->written += rest;
+        copy->buf_data = nullptr;
+
+        if (copy->written < copy->stored_size) {
+            // Only the last copy can be incomplete. With one drive for input
+            // and output no file stays open on a disk that is taken out.
+            if (p.out_drive == p.in_drive) {
+                s_close(copy_state.out_handle);
+                copy_state.out_handle = -1;
+            }
+            break;
+        }
+
+        copy->flags |= FILE_DONE;
+        s_set_ftime(copy_state.out_handle, copy->ftime, target);
+        s_close(copy_state.out_handle);
+        copy_state.out_handle = -1;
+        if (copy->flags & FILE_DECOMPRESS) {
+            progress(" Decompressing: ", target);
+            decompress_file(p, *copy);
+        }
+        if (p.flags & PROJECT_VERIFY) {
+            int handle;
+            while ((handle = dos_open(target, DOS_READ, DOS_BINARY)) < 0) {
+                if (const char* text = doserror_text(nullptr))
+                    wputs(alert_win, "%s", text);
+                wputs(alert_win, "Unable to reopen file \"%s\" for write verification", target);
+                retry_abort(alert_win);
+            }
+            progress("     Verifying: ", target);
+            crc_ok(*copy, handle);
+            s_close(handle);
+        }
+    }
+}
+
+void crc_ok(FileDef& entry, int handle) {
+    uint32_t position = s_seek(handle, 0, DOS_SEEK_CUR);
+    if (!copy_state.crc_buf)
+        copy_state.crc_buf = static_cast<uint8_t*>(s_calloc(1, verify_chunk, "crc_ok"));
+    if (entry.stored_size == 0)
+        return;
+
+    // The read-back of a compressed entry runs on the expanded target, so it
+    // reads the installed size and compares with the installed CRC.
+    bool expanded = entry.flags & FILE_DECOMPRESS;
+    uint32_t length = expanded ? entry.size : entry.stored_size;
+    uint16_t crc = 0xFFFF;
+    for (uint32_t n = length / verify_chunk; n > 0; --n) {
+        s_read(handle, copy_state.crc_buf, verify_chunk);
+        crc = crc16(crc, copy_state.crc_buf, verify_chunk);
+    }
+    uint32_t rest = length % verify_chunk;
+    s_read(handle, copy_state.crc_buf, rest);
+    crc = crc16(crc, copy_state.crc_buf, rest);
+
+    bool member = file_kind(entry) == KIND_MEMBER;
+    if (!(entry.flags & FILE_CHECK_CRC) && !member && !expanded)
+        entry.crc = entry.stored_crc = crc;
+    s_seek(handle, static_cast<int32_t>(position), DOS_SEEK_SET);
+
+    uint16_t expected = member && !expanded ? entry.stored_crc : entry.crc;
+    if (crc != expected) {
+        wputs(verify_win, "File damage has been detected.  You may either skip this file and");
+        wputs(verify_win, "attempt to install the remaining files or abort the installation.");
+        wputs(verify_win, nullptr);
+        wputs(verify_win, "Do you wish to skip this file (Y/N)?");
+        skip_or_abort(entry);
+    }
+}

@@ -1,0 +1,67 @@
+#include "install/engine/install_pass.h"
+
+#include "install/engine/copy.h"
+#include "install/engine/target.h"
+#include "install/screen/dialogs.h"
+#include "install/screen/dos.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/plan.h"
+#include "install/script/probes.h"
+
+namespace {
+
+void add_target(const Project& p, const FileDef& entry, uint32_t& available) {
+    char path[256];
+    target_path(p, entry, path, sizeof path);
+    available += exist_size(path);
+}
+
+} // namespace
+
+uint32_t exist_size(const char* path) {
+    DosFindData found{};
+    // Normal files only: read-only and archived ones count, hidden and
+    // system ones do not.
+    return dos_find_first(path, 0, &found) == 0 ? found.size : 0;
+}
+
+uint32_t avail_space(const Project& p, char drive, const DiskDef* disks) {
+    uint32_t available = drive_free(drive);
+    for (const DiskDef* disk = disks; disk; disk = disk->next)
+        for (const FileDef* entry = disk->files; entry; entry = entry->next) {
+            if (file_kind(*entry) == KIND_LIBRARY) {
+                for (const FileDef* member = entry->members; member; member = member->next)
+                    add_target(p, *member, available);
+            } else {
+                add_target(p, *entry, available);
+            }
+        }
+    return available;
+}
+
+void install_pass(Project& p) {
+    if (!(p.flags & PROJECT_REMOVABLE)) {
+        uint32_t available = avail_space(p, p.out_drive, p.disks);
+        if (p.space_required > available) {
+            wputs(anykey_win, "The disk in output drive %c: does not have enough space to install",
+                  p.out_drive);
+            wputs(anykey_win, "%s.", p.name ? p.name : "");
+            wputs(anykey_win, nullptr);
+            wputs(anykey_win, "Since the output disk is non-removable, in order to install");
+            wputs(anykey_win, "this product you will have to 1) free up %lu bytes of space",
+                  static_cast<unsigned long>(p.space_required - available));
+            wputs(anykey_win, "on this disk, or 2) install onto another drive.");
+            wait_key(anykey_win);
+            exit_install();
+        }
+    }
+
+    for (DiskDef* disk = p.disks; disk; disk = disk->next)
+        for (FileDef* entry = disk->files; entry; entry = entry->next) {
+            read_entry(p, *disk, *entry);
+            if (file_kind(*entry) == KIND_LIBRARY)
+                for (FileDef* member = entry->members; member; member = member->next)
+                    read_entry(p, *disk, *member);
+        }
+}

@@ -1,0 +1,155 @@
+#include "install/engine/library.h"
+
+#include "install/engine/checked_io.h"
+#include "install/engine/diskid.h"
+#include "install/engine/output.h"
+#include "install/screen/dialogs.h"
+#include "install/screen/dos.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "install/script/plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// The name field is 20 bytes wide; names longer than the 14 characters of a
+// DOS name are kept whole so that they can only match an entry of that very
+// name, never one that happens to share their first 14 characters.
+constexpr unsigned name_field = 20;
+
+bool known_method(int method) {
+    return method == 1 || method == 2 || method == 9;
+}
+
+// Fills the entries of `list` from the headers of the open file. With `single`
+// only the first entry takes part: a compressed plain file is a library of
+// itself alone, and the entries after it on the disk are none of its business.
+void scan(const Project& project, FileDef* list, int handle, const char* lib_name, bool single) {
+    uint32_t length = s_seek(handle, 0, DOS_SEEK_END);
+    if (length == 0)
+        fatal("This library file has a length of 0");
+    s_seek(handle, 0, DOS_SEEK_SET);
+
+    uint64_t pos = 0;
+    for (;;) {
+        LibHeader header{};
+        h_read(handle, header);
+        if (!known_method(header.method)) {
+            // Bytes after the last member, or a damaged header.
+            dos_free(header.name);
+            break;
+        }
+        for (FileDef* e = list; e; e = single ? nullptr : e->next) {
+            if (strcasecmp(header.name, e->name) != 0)
+                continue;
+            e->stored_size = header.stored_size;
+            e->size = header.size;
+            e->method = static_cast<uint8_t>(header.method);
+            e->stored_crc = header.stored_crc;
+            e->crc = header.crc;
+            e->ftime = header.ftime;
+            if (header.method == 2)
+                e->flags |= FILE_DECOMPRESS;
+            e->offset = static_cast<uint32_t>(pos + lib_header_size);
+            if (!e->out_name) {
+                size_t size = std::max<size_t>(lib_name_size, std::strlen(header.name) + 1);
+                e->out_name = static_cast<char*>(s_calloc(1, size, "s_open_in"));
+                std::strcpy(e->out_name, header.name);
+            }
+            break;
+        }
+        dos_free(header.name);
+        // Counted in 64 bits: a damaged length near 4 GB must end the scan,
+        // not wrap round and send the next seek backwards.
+        uint64_t next = pos + lib_header_size + header.stored_size;
+        if (next >= length)
+            break;
+        s_seek(handle, static_cast<int32_t>(header.stored_size), DOS_SEEK_CUR);
+        pos = next;
+    }
+
+    for (FileDef* e = list; e; e = single ? nullptr : e->next)
+        if (e->offset == 0)
+            fatal("File \"%s\" expected but not found in library: %c:\\%s", e->name,
+                  project.in_drive, lib_name);
+}
+
+} // namespace
+
+void h_read(int handle, LibHeader& header) {
+    char buffer[lib_header_size + 1] = {};
+    s_read(handle, buffer, lib_header_size);
+    header = LibHeader{};
+    header.name = static_cast<char*>(s_calloc(1, name_field + 1, "h_read"));
+    unsigned long ftime = 0, stored_size = 0, size = 0;
+    unsigned stored_crc = 0, crc = 0;
+    int method = 0;
+    // Every number has all its digits; a blank inside one shifts the rest, so
+    // the method then fails and ends the scan as a damaged header does.
+    std::sscanf(buffer, "%8lx%8lx%8lx%4x%4x%2d%20s", &ftime, &stored_size, &size, &stored_crc, &crc,
+                &method, header.name);
+    header.ftime = static_cast<uint32_t>(ftime);
+    header.stored_size = static_cast<uint32_t>(stored_size);
+    header.size = static_cast<uint32_t>(size);
+    header.stored_crc = static_cast<uint16_t>(stored_crc);
+    header.crc = static_cast<uint16_t>(crc);
+    header.method = method;
+}
+
+void lib_scan(const Project& project, FileDef* list, int handle, const char* lib_name) {
+    scan(project, list, handle, lib_name, false);
+}
+
+int s_open_in(const Project& project, const DiskDef& disk, FileDef& entry, int in_handle) {
+    char path[260];
+    std::snprintf(path, sizeof path, "%c:\\%s", project.in_drive, entry.name);
+    check_master_disk(project, disk);
+
+    FileKind kind = file_kind(entry);
+    int handle = in_handle;
+    if (kind != KIND_MEMBER) {
+        while ((handle = dos_open(path, DOS_READ, DOS_BINARY)) < 0) {
+            if (const char* text = doserror_text(nullptr))
+                wputs(alert_win, "%s", text);
+            else
+                wputs(alert_win, nullptr);
+            wputs(alert_win, "Unable to open input file: %s", path);
+            retry_abort(alert_win);
+        }
+    }
+
+    switch (kind) {
+    case KIND_PLAIN:
+        if (entry.flags & FILE_DECOMPRESS) {
+            scan(project, &entry, handle, entry.name, true);
+            // The stream starts right after the one header. Seeking there
+            // keeps bytes after the member (padding added when the file was
+            // copied about) from being read as the stream's start.
+            s_seek(handle, static_cast<int32_t>(entry.offset), DOS_SEEK_SET);
+            break;
+        }
+        while ((entry.ftime = get_ftime(handle)) == 0) {
+            if (const char* text = doserror_text(nullptr))
+                wputs(alert_win, "%s", text);
+            wputs(alert_win, "WARNING: Unable to read file date/time information: %s", path);
+            retry_abort(alert_win);
+        }
+        entry.size = entry.stored_size = s_seek(handle, 0, DOS_SEEK_END);
+        s_seek(handle, 0, DOS_SEEK_SET);
+        entry.offset = 0;
+        break;
+    case KIND_LIBRARY:
+        lib_scan(project, entry.members, handle, entry.name);
+        break;
+    case KIND_MEMBER:
+        s_seek(handle, static_cast<int32_t>(entry.offset), DOS_SEEK_SET);
+        break;
+    default:
+        fatal("Diagnostic error: s_open_in 1");
+    }
+    return handle;
+}

@@ -1,0 +1,347 @@
+// The distribution tool: its encoders byte for byte, its manifest, and the
+// disks it writes when run as a program on a manifest in a temp folder. The
+// round trips through the installer's decompressor are in the engine's tests.
+#include "tests/support/temp_dir.h"
+#include "tools/mkdist/dist_formats.h"
+#include "tools/mkdist/lzw_encode.h"
+#include "tools/mkdist/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// Codes of a stream, read back in the widths the stream's position gives.
+std::vector<unsigned> codes_of(const Bytes& stream) {
+    std::vector<unsigned> codes;
+    size_t bit = 0;
+    unsigned next = 258, width = 9;
+    bool after_clear = false;
+    while (bit + width <= stream.size() * 8) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < width; ++i, ++bit)
+            v |= ((stream[bit / 8] >> (bit % 8)) & 1u) << i;
+        codes.push_back(v);
+        if (v == 257)
+            break;
+        if (v == 256) {
+            next = 258;
+            width = 9;
+            after_clear = true;
+            continue;
+        }
+        if (after_clear)
+            after_clear = false;
+        else if (++next >= (1u << width) && width < 13)
+            ++width;
+    }
+    return codes;
+}
+
+TEST(Lzw, SmallStreamsAreTheCodesOfTheFormat) {
+    struct Case {
+        const char* what;
+        std::string input;
+        Bytes stream;
+    };
+    const Case cases[] = {
+        // 257 in 9 bits.
+        {"empty", "", {0x01, 0x01}},
+        // 256, 'Q' (51h), 257 in 9 bits each: 27 bits in 4 bytes.
+        {"one byte", "Q", {0x00, 0xA3, 0x04, 0x04}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(mkdist::lzw_encode(bytes_of(k.input)), k.stream) << k.what;
+}
+
+TEST(Lzw, CodesFollowTheTable) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<unsigned> codes;
+    };
+    const Case cases[] = {
+        // "aa" becomes 258 after the first literal, and is used at once.
+        {"a run", "aaaa", {256, 'a', 258, 'a', 257}},
+        {"a repeated pair", "ababab", {256, 'a', 'b', 258, 258, 257}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(codes_of(mkdist::lzw_encode(bytes_of(k.input))), k.codes) << k.what;
+}
+
+TEST(Lzw, LongRunsStopAtTheLongestStringTheDecoderHolds) {
+    // Codes 258 + n stand for n + 2 bytes of the run; none may stand for more
+    // than 3999 bytes.
+    Bytes run(8'100'000, 'z');
+    std::vector<unsigned> codes = codes_of(mkdist::lzw_encode(run));
+    unsigned highest = 0;
+    for (unsigned c : codes)
+        if (c != 256 && c != 257)
+            highest = std::max(highest, c);
+    EXPECT_EQ(highest, 256u + 3999u);
+}
+
+TEST(Lzw, TheTableIsClearedWhenFull) {
+    // Random bytes make a new entry at almost every code: 8192 - 258 entries
+    // come long before 60000 bytes.
+    Bytes data(60'000);
+    uint32_t x = 1;
+    for (auto& b : data)
+        b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    std::vector<unsigned> codes = codes_of(mkdist::lzw_encode(data));
+    ASSERT_EQ(codes.back(), 257u);
+    size_t clears = std::count(codes.begin(), codes.end(), 256u);
+    EXPECT_GE(clears, 3u);
+    // Between two clears each code gives the encoder's table one entry, 258
+    // to 8191; the clear comes as soon as the last one is made.
+    auto first = std::find(codes.begin(), codes.end(), 256u);
+    auto second = std::find(first + 1, codes.end(), 256u);
+    EXPECT_EQ(second - first - 1, 8192 - 258);
+    // And a limit gives clears sooner.
+    mkdist::LzwOptions often;
+    often.table_limit = 1000;
+    std::vector<unsigned> more = codes_of(mkdist::lzw_encode(data, often));
+    EXPECT_GT(std::count(more.begin(), more.end(), 256u), 20);
+}
+
+TEST(Formats, Crc16IsTheCcittFalseVariant) {
+    EXPECT_EQ(mkdist::crc16(bytes_of("123456789")), 0x29B1);
+    EXPECT_EQ(mkdist::crc16({}), 0xFFFF);
+}
+
+TEST(Formats, MemberHeaderHasEveryFieldInItsPlace) {
+    std::string h = mkdist::member_header("DRV.EXE", 0x1AC35C00, mkdist::Method::Lzw,
+                                          {0x1234, 0xABC, 0xBEEF, 0x0F0F});
+    ASSERT_EQ(h.size(), 54u);
+    EXPECT_EQ(h.substr(0, 34), "1AC35C0000000ABC00001234"
+                               "0F0FBEEF02");
+    EXPECT_EQ(h.substr(34, 7), "DRV.EXE");
+    EXPECT_EQ(h.substr(41), std::string(13, '\0'));
+
+    // The installer's own scan format reads it back.
+    unsigned long ftime, stored, size;
+    unsigned stored_crc, crc;
+    int method;
+    char name[64];
+    ASSERT_EQ(std::sscanf(h.c_str(), "%8lx%8lx%8lx%4x%4x%2d%s", &ftime, &stored, &size, &stored_crc,
+                          &crc, &method, name),
+              7);
+    EXPECT_EQ(ftime, 0x1AC35C00u);
+    EXPECT_EQ(stored, 0xABCu);
+    EXPECT_EQ(size, 0x1234u);
+    EXPECT_EQ(stored_crc, 0x0F0Fu);
+    EXPECT_EQ(crc, 0xBEEFu);
+    EXPECT_EQ(method, 2);
+    EXPECT_STREQ(name, "DRV.EXE");
+
+    for (const char* bad : {"", "FIFTEEN_CHARS.X", "TWO WORDS"})
+        EXPECT_THROW(mkdist::member_header(bad, 0, mkdist::Method::Stored, {}),
+                     std::invalid_argument)
+            << bad;
+}
+
+TEST(Formats, AStoredMemberKeepsItsBytes) {
+    Bytes lib;
+    mkdist::MemberInfo info =
+        mkdist::append_member({"A.TXT", 0, mkdist::Method::Stored, bytes_of("hello")}, lib);
+    EXPECT_EQ(info.size, 5u);
+    EXPECT_EQ(info.stored_size, 5u);
+    EXPECT_EQ(info.crc, info.stored_crc);
+    ASSERT_EQ(lib.size(), 54u + 5u);
+    EXPECT_EQ(std::string(lib.begin() + 54, lib.end()), "hello");
+    EXPECT_EQ(std::string(lib.begin() + 32, lib.begin() + 34), "01");
+}
+
+TEST(Formats, DiskIdHasThreeDosLines) {
+    EXPECT_EQ(mkdist::disk_id_text("Ombrel", "1.0", "Disk 1"), "Ombrel\r\n1.0\r\nDisk 1\r\n");
+}
+
+TEST(Manifest, MistakesAreReportedWithTheirLine) {
+    struct Case {
+        std::string text;
+        int line;
+        const char* message;
+    };
+    const std::string head = "product P 1\ndisk D d1\n";
+    const Case cases[] = {
+        {"disk D d1\nfile x\n", 0, "names no product"},
+        {"product P 1\n", 0, "has no disk"},
+        {"product P 1\nfile x\n", 2, "disk expected"},
+        {head + "member x\n", 3, "member outside a library"},
+        {head + "library L\nmember x as NAME_TOO_LONG.TXT\nend\n", 4, "at most 14"},
+        {head + "library L\nfile x\n", 4, "end expected"},
+        {head + "library L\nmember x\n", 4, "end expected at the end"},
+        {head + "library L\nmember x packed\nend\n", 4, "stored or lzw"},
+        {head + "file x as \"A B\"\n", 3, "not a file name"},
+        {head + "file x as C:\\X\n", 3, "not a file name"},
+        {head + "date 1979-12-31 10:00\n", 3, "1980-2107"},
+        {head + "copy x\n", 3, "unknown statement"},
+        {head + "end\n", 3, "end without library"},
+        {"product P 1\ndisk \"Label \\\"quoted\\\"\" d\n", 2, "no quote"},
+        {head + "file \"x\n", 3, "unterminated"},
+    };
+    for (const Case& k : cases) {
+        try {
+            mkdist::parse_manifest(k.text, "/nowhere");
+            ADD_FAILURE() << "accepted: " << k.text;
+        } catch (const mkdist::ManifestError& e) {
+            EXPECT_EQ(e.line(), k.line) << k.text;
+            EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos)
+                << k.text << " -> " << e.what();
+        }
+    }
+}
+
+TEST(Manifest, StatementsBecomeEntries) {
+    mkdist::Manifest m =
+        mkdist::parse_manifest("# a comment\n"
+                               "product \"Ombrel Forms\" 2.1\n"
+                               "disk \"Ombrel Disk 1\" DISK1\n"
+                               "file src/readme.txt | @OUT *.*\n"
+                               "compress prog.exe as sub/Prog.exe\n"
+                               "library drivers\n"
+                               "  member drv.bin as DRVV7.DRV lzw | @OUT DRV\\*.*\n"
+                               "  member font.bin\n"
+                               "end\n"
+                               "library SUB\\MORE.DAT\n"
+                               "  member a\n"
+                               "end\n",
+                               "/base");
+    EXPECT_EQ(m.product, "Ombrel Forms");
+    EXPECT_EQ(m.version, "2.1");
+    ASSERT_EQ(m.disks.size(), 1u);
+    const auto& e = m.disks[0].entries;
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].name, "README.TXT");
+    EXPECT_EQ(e[0].source, "/base/src/readme.txt");
+    EXPECT_EQ(e[0].extra, "@OUT *.*");
+    EXPECT_EQ(e[1].kind, mkdist::EntryKind::Compressed);
+    EXPECT_EQ(e[1].name, "SUB\\PROG.EXE");
+    EXPECT_EQ(e[2].name, "DRIVERS.LIF");
+    ASSERT_EQ(e[2].members.size(), 2u);
+    EXPECT_EQ(e[2].members[0].name, "DRVV7.DRV");
+    EXPECT_EQ(e[2].members[0].method, mkdist::Method::Lzw);
+    EXPECT_EQ(e[2].members[0].extra, "@OUT DRV\\*.*");
+    EXPECT_EQ(e[2].members[1].method, mkdist::Method::Stored);
+    EXPECT_EQ(e[3].name, "SUB\\MORE.DAT");
+}
+
+// Reads the members of a library file as the installer scans it.
+struct ScannedMember {
+    std::string name;
+    unsigned long ftime, stored, size;
+    unsigned stored_crc, crc;
+    int method;
+    std::string data;
+};
+std::vector<ScannedMember> scan_library(const std::string& bytes) {
+    std::vector<ScannedMember> members;
+    size_t pos = 0;
+    while (pos + 54 <= bytes.size()) {
+        std::string header = bytes.substr(pos, 54);
+        ScannedMember m{};
+        char name[64] = {};
+        if (std::sscanf(header.c_str(), "%8lx%8lx%8lx%4x%4x%2d%s", &m.ftime, &m.stored, &m.size,
+                        &m.stored_crc, &m.crc, &m.method, name) != 7)
+            break;
+        m.name = name;
+        m.data = bytes.substr(pos + 54, m.stored);
+        pos += 54 + m.stored;
+        members.push_back(m);
+    }
+    return members;
+}
+
+TEST(Tool, BuildsTheDisksAndTheScriptLines) {
+    testing_support::TempDir src, out;
+    src.write("readme.txt", "Read me first.\r\n");
+    src.write("prog.exe", std::string(5000, 'P') + "the end");
+    src.write("drv.bin", std::string(3000, '\x01'));
+    src.write("font.bin", "FONT");
+    src.write("empty.txt", "");
+    src.write("manifest.txt", "product Ombrel 1.0\n"
+                              "date 1993-06-03 11:32:00\n"
+                              "disk \"Ombrel Disk 1\" DISK1\n"
+                              "file readme.txt | @OUT *.*\n"
+                              "compress prog.exe as OMBREL.EXE\n"
+                              "disk \"Ombrel Disk 2\" DISK2\n"
+                              "library drivers\n"
+                              "member drv.bin as DRVV7.DRV lzw | @OUT DRV\\*.*\n"
+                              "member font.bin\n"
+                              "end\n"
+                              "file empty.txt as DOCS/EMPTY.TXT\n");
+    std::string command =
+        std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    EXPECT_EQ(out.read("DISK1/DISK.ID"), "Ombrel\r\n1.0\r\nOmbrel Disk 1\r\n");
+    EXPECT_EQ(out.read("DISK2/DISK.ID"), "Ombrel\r\n1.0\r\nOmbrel Disk 2\r\n");
+    EXPECT_EQ(out.read("DISK1/README.TXT"), "Read me first.\r\n");
+    EXPECT_TRUE(out.exists("DISK2/DOCS/EMPTY.TXT"));
+    struct stat st;
+    ASSERT_EQ(stat((out.path() / "DISK1/README.TXT").c_str(), &st), 0);
+    EXPECT_EQ(mkdist::dos_ftime(st.st_mtime), 0x1AC35C00u);
+
+    std::vector<ScannedMember> exe = scan_library(out.read("DISK1/OMBREL.EXE"));
+    ASSERT_EQ(exe.size(), 1u);
+    EXPECT_EQ(exe[0].name, "OMBREL.EXE");
+    EXPECT_EQ(exe[0].method, 2);
+    EXPECT_EQ(exe[0].size, 5007u);
+    EXPECT_EQ(exe[0].ftime, 0x1AC35C00u);
+    Bytes exe_stream = mkdist::lzw_encode(bytes_of(src.read("prog.exe")));
+    EXPECT_EQ(exe[0].data, std::string(exe_stream.begin(), exe_stream.end()));
+    EXPECT_EQ(out.read("DISK1/OMBREL.EXE").size(), 54 + exe[0].stored);
+
+    std::vector<ScannedMember> lib = scan_library(out.read("DISK2/DRIVERS.LIF"));
+    ASSERT_EQ(lib.size(), 2u);
+    EXPECT_EQ(lib[0].name, "DRVV7.DRV");
+    EXPECT_EQ(lib[0].method, 2);
+    EXPECT_EQ(lib[0].crc, mkdist::crc16(bytes_of(src.read("drv.bin"))));
+    EXPECT_EQ(lib[0].stored_crc, mkdist::crc16(bytes_of(lib[0].data)));
+    EXPECT_EQ(lib[1].name, "FONT.BIN");
+    EXPECT_EQ(lib[1].method, 1);
+    EXPECT_EQ(lib[1].data, "FONT");
+
+    uint16_t readme_crc = mkdist::crc16(bytes_of("Read me first.\r\n"));
+    uint16_t exe_crc = mkdist::crc16(bytes_of(src.read("prog.exe")));
+    EXPECT_EQ(out.read("disks.dat"),
+              "@DEFINEDISK\r\n"
+              "    @LABEL = \"Ombrel Disk 1\"\r\n"
+              "    @FILE README.TXT @SIZE 16 @CRC " +
+                  std::to_string(readme_crc) +
+                  " @OUT *.*\r\n"
+                  "    @FILE OMBREL.EXE @SIZE 5007 @CRC " +
+                  std::to_string(exe_crc) +
+                  " @DECOMPRESS\r\n"
+                  "@ENDDISK\r\n"
+                  "@DEFINEDISK\r\n"
+                  "    @LABEL = \"Ombrel Disk 2\"\r\n"
+                  "    @BEGINLIB DRIVERS.LIF\r\n"
+                  "        @FILE DRVV7.DRV @OUT DRV\\*.*\r\n"
+                  "        @FILE FONT.BIN\r\n"
+                  "    @ENDLIB\r\n"
+                  "    @FILE DOCS\\EMPTY.TXT @CRC 65535\r\n" // no @SIZE 0, which the script refuses
+                  "@ENDDISK\r\n");
+}
+
+TEST(Tool, AMissingSourceFailsWithTheManifestLine) {
+    testing_support::TempDir src, out;
+    src.write("manifest.txt", "product P 1\ndisk D DISK1\nfile nothere.txt\n");
+    std::string command = std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() +
+                          " 2> " + out.str() + "/err.txt";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(out.read("err.txt").find("line 3: cannot read"), std::string::npos)
+        << out.read("err.txt");
+    EXPECT_NE(std::system((std::string(MKDIST_EXE) + " 2> /dev/null").c_str()), 0);
+}
+
+} // namespace
