@@ -5,7 +5,6 @@
 #include "install/engine/checked_io.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/conditions.h"
 #include "install/script/plan.h"
 #include "install/script/reader.h"
 
@@ -126,20 +125,8 @@ void get_autoexec(Project& p) {
             changes.verbatim[lines] = nullptr;
             break;
         }
-        case TK_OVERWRITE:
-        case TK_ASKOVERWRITE:
-        case TK_DISKPROTO:
-        case TK_SCREENPROTO:
-            changes.mode = static_cast<uint16_t>(token);
-            break;
-        case TK_TERSE:
-            changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
-            break;
-        case END:
-            syntax_unexpected("end of file");
         default:
-            if (!conditional(p, token))
-                syntax_unexpected(reader.token_text);
+            block_keyword(p, changes, token);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/script/conditions.h"
 #include "install/script/plan.h"
 #include "install/script/reader.h"
 
@@ -258,4 +259,24 @@ void boot_report(const BootChanges& changes, const char* format, ...) {
     // Written whole: a listing the user copies by hand must not lose the end
     // of a long line.
     tty_puts(text.c_str());
+}
+
+void block_keyword(Project& p, BootChanges& changes, int16_t token) {
+    switch (token) {
+    case TK_OVERWRITE:
+    case TK_ASKOVERWRITE:
+    case TK_DISKPROTO:
+    case TK_SCREENPROTO:
+        changes.mode = static_cast<uint16_t>(token);
+        break;
+    case TK_TERSE:
+        changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
+        break;
+    case END:
+        syntax_unexpected("end of file");
+    default:
+        if (!conditional(p, token))
+            syntax_unexpected(reader.token_text);
+        break;
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct BootChanges;
@@ -23,6 +24,10 @@ extern const char* change_verb;
 // drive. Asks for the boot disk when COMSPEC's file is not there and the disk
 // may be elsewhere.
 char find_boot_drive(const Project& p);
+
+// A keyword both boot-file blocks take: the mode keywords, @TERSE and the
+// conditionals; anything else is not expected.
+void block_keyword(Project& p, BootChanges& changes, int16_t token);
 
 // Sets boot_in, boot_out and change_verb for `changes.mode` on the root of
 // `drive`, asking first for @ASKOVERWRITE and falling back from the file

@@ -4,7 +4,6 @@
 #include "install/bootfiles/text.h"
 #include "install/engine/checked_io.h"
 #include "install/screen/errors.h"
-#include "install/script/conditions.h"
 #include "install/script/plan.h"
 #include "install/script/reader.h"
 
@@ -106,20 +105,8 @@ void get_config(Project& p) {
             changes.devices[devices] = nullptr;
             break;
         }
-        case TK_OVERWRITE:
-        case TK_ASKOVERWRITE:
-        case TK_DISKPROTO:
-        case TK_SCREENPROTO:
-            changes.mode = static_cast<uint16_t>(token);
-            break;
-        case TK_TERSE:
-            changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
-            break;
-        case END:
-            syntax_unexpected("end of file");
         default:
-            if (!conditional(p, token))
-                syntax_unexpected(reader.token_text);
+            block_keyword(p, changes, token);
             break;
         }
     }
