@@ -3,6 +3,8 @@
 // its banner, and a console that keeps the screen of every wait for a key.
 #pragma once
 
+#include "tests/support/answering_console.h"
+
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
 #include "install/screen/screen.h"
@@ -12,26 +14,7 @@
 #include <string>
 #include <vector>
 
-// Answers each wait with the next group of keys and keeps the screen it saw;
-// with no group left the run stops as on a headless console.
-class BootAnswers : public pc::Console {
-  public:
-    void wait_key(pc::Machine& m) override {
-        screens.push_back(m.dump_screen());
-        if (next == steps.size())
-            throw pc::InputExhausted(screens.back());
-        std::vector<pc::TypedKey> keys;
-        ASSERT_EQ(pc::parse_typed_keys(steps[next++], keys), "");
-        for (const auto& k : keys)
-            m.type_key(k.code);
-    }
-    void poll(pc::Machine&) override {}
-    void bell() override {}
-
-    std::vector<std::string> steps;
-    size_t next = 0;
-    std::vector<std::string> screens;
-};
+using BootAnswers = testing_support::AnsweringConsole;
 
 class BootFixture : public ScriptFixture {
   protected:
@@ -68,8 +51,7 @@ class BootFixture : public ScriptFixture {
 
     // Runs `step` answering the waits with `keys`, one group per wait.
     template <typename F> Outcome run(F step, std::vector<std::string> keys) {
-        answers.steps = std::move(keys);
-        answers.next = 0;
+        answers.answer(std::move(keys));
         answers.screens.clear();
         try {
             step();

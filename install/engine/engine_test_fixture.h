@@ -6,6 +6,7 @@
 
 #include "install/engine/diskid.h"
 #include "install/script/script_test_fixture.h"
+#include "tests/support/answering_console.h"
 
 #include <functional>
 #include <string>
@@ -16,36 +17,7 @@ namespace engine_test {
 // Sits at the keyboard: each wait for a key is shown to `on_wait`, which
 // types the answer (and may swap media first). Without `on_wait`, or when it
 // types nothing, the run stops with the screen as on a headless console.
-class Operator : public pc::Console {
-  public:
-    std::function<void(pc::Machine&, const std::string& screen)> on_wait;
-    std::vector<std::string> screens;
-
-    void wait_key(pc::Machine& m) override {
-        screens.push_back(m.dump_screen());
-        if (on_wait)
-            on_wait(m, screens.back());
-        if (m.keys_queued() == 0)
-            throw pc::InputExhausted(screens.back());
-    }
-    void poll(pc::Machine&) override {}
-    void bell() override {}
-
-    // Answers the waits in turn with these keys ("R", "{Esc}", "Y"), then stops.
-    void answer(std::vector<std::string> keys) {
-        on_wait = [keys = std::move(keys), next = size_t{0}](pc::Machine& m,
-                                                             const std::string&) mutable {
-            if (next < keys.size())
-                type(m, keys[next++]);
-        };
-    }
-    static void type(pc::Machine& m, const std::string& keys) {
-        std::vector<pc::TypedKey> parsed;
-        ASSERT_EQ(pc::parse_typed_keys(keys, parsed), "");
-        for (const auto& k : parsed)
-            m.type_key(k.code);
-    }
-};
+using Operator = testing_support::AnsweringConsole;
 
 inline bool shows(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;

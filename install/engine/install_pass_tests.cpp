@@ -8,6 +8,7 @@
 #include "install/script/plan.h"
 #include "install/script/probes.h"
 #include "platform/pc/machine.h"
+#include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,26 +25,7 @@ using testing_support::TempDir;
 
 namespace {
 
-// Answers every key wait through a callback that sees the screen.
-class Operator : public pc::Console {
-  public:
-    std::function<void(pc::Machine&, const std::string& screen)> on_wait;
-    std::vector<std::string> screens;
-    void wait_key(pc::Machine& m) override {
-        screens.push_back(m.dump_screen());
-        if (!on_wait)
-            throw pc::InputExhausted(screens.back());
-        on_wait(m, screens.back());
-    }
-    void poll(pc::Machine&) override {}
-    void bell() override {}
-    bool saw(const std::string& text) const {
-        for (const auto& s : screens)
-            if (s.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-};
+using Operator = testing_support::AnsweringConsole;
 
 std::string crc_of(const std::string& data) {
     char text[8];

@@ -10,6 +10,7 @@
 #include "install/script/reader.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
+#include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"
 
 #include "tests/support/golden.h"
@@ -29,26 +30,7 @@ using testing_support::TempDir;
 
 namespace {
 
-// Answers each wait for a key with the next group of keys and keeps the
-// screen it saw; with no group left the run stops as on a headless console.
-class Answers : public pc::Console {
-  public:
-    void wait_key(pc::Machine& m) override {
-        screens.push_back(m.dump_screen());
-        if (next == steps.size())
-            throw pc::InputExhausted(screens.back());
-        std::vector<pc::TypedKey> keys;
-        ASSERT_EQ(pc::parse_typed_keys(steps[next++], keys), "");
-        for (const auto& k : keys)
-            m.type_key(k.code);
-    }
-    void poll(pc::Machine&) override {}
-    void bell() override {}
-
-    std::vector<std::string> steps;
-    size_t next = 0;
-    std::vector<std::string> screens;
-};
+using Answers = testing_support::AnsweringConsole;
 
 bool shows(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
@@ -138,9 +120,8 @@ class Choices : public ::testing::Test {
     // Opens `script`, and answers the waits with `keys`, for each block in
     // the script: reads the block's opening keyword and runs it.
     Outcome run(const std::string& script, const std::vector<std::string>& keys) {
-        answers.steps = keys;
-        answers.next = 0;
-        answers.screens.clear();
+        answers = Answers{};
+        answers.answer(keys);
         open(script);
         try {
             for (int16_t token; (token = get_token()) != END;) {
@@ -203,7 +184,7 @@ TEST_F(Choices, DiskTypeSetsRemovable) {
          {Case{"{Enter}", false}, Case{"{Down}{Enter}", true}, Case{"2{Up}{Enter}", false}}) {
         start();
         project.flags = static_cast<uint8_t>(k.removable ? 0 : PROJECT_REMOVABLE);
-        answers.steps = {k.keys};
+        answers.answer({k.keys});
         ask_disk_type(project);
         EXPECT_EQ((project.flags & PROJECT_REMOVABLE) != 0, k.removable) << k.keys;
         EXPECT_TRUE(compile_state.disk_type_settled) << k.keys;
@@ -216,7 +197,7 @@ TEST_F(Choices, DiskTypeSetsRemovable) {
 
 TEST_F(Choices, EscapeInTheDiskTypeListEndsTheInstallation) {
     start();
-    answers.steps = {"{Esc}", " "};
+    answers.answer({"{Esc}", " "});
     int status = -1;
     try {
         ask_disk_type(project);

@@ -6,6 +6,7 @@
 #include "install/script/plan.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
+#include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,7 @@ using testing_support::TempDir;
 
 namespace {
 
-// Answers every key wait through a callback that sees the screen.
-class Operator : public pc::Console {
-  public:
-    std::function<void(pc::Machine&, const std::string& screen)> on_wait;
-    std::vector<std::string> screens;
-    std::vector<std::string> attributes; // the same screens with their attribute rows
-    void wait_key(pc::Machine& m) override {
-        screens.push_back(m.dump_screen());
-        attributes.push_back(m.dump_screen(true));
-        if (!on_wait)
-            throw pc::InputExhausted(screens.back());
-        on_wait(m, screens.back());
-    }
-    void poll(pc::Machine&) override {}
-    void bell() override { ++bells; }
-    int bells = 0;
-};
+using Operator = testing_support::AnsweringConsole;
 
 const char* minimal_script = "@DEFINEPROJECT\r\n"
                              "@NAME = \"Demo\"\r\n"
@@ -54,6 +39,7 @@ class MainFlow : public ::testing::Test {
         machine->map_fixed('C', c.str());
         ASSERT_TRUE(machine->set_start(start_dir));
         machine->attach_console(&op);
+        op.keep_attributes = true;
         pc::bind(machine.get());
         screen_state_reset();
         error_state_reset();
