@@ -9,6 +9,7 @@
 #include "install/bootfiles/config.h"
 #include "install/screen/screen.h"
 #include "install/script/script_test_fixture.h"
+#include "tests/support/answering_console.h"
 #include "tests/support/golden.h"
 
 #include <string>
