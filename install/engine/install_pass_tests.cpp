@@ -168,4 +168,40 @@ TEST_F(InstallPass, ExistingTargetsCountTowardsTheSpace) {
     EXPECT_EQ(avail_space(p, 'D', &disk), free + 5000 + 5000);
 }
 
+TEST_F(InstallPass, WorkingFloppiesAreLabelledAndChangedBetweenFlushes) {
+    a.write("ONE.DAT", "first file");
+    a.write("TWO.DAT", "second file");
+    a.write("DISK.ID", "Demo\r\n1.0\r\nDisk 1\r\n");
+    TempDir work1, work2;
+    start("");
+    a.write("INSTALL.DAT", "@DEFINEPROJECT\r\n"
+                           "@NAME = \"Demo\"\r\n"
+                           "@VERSION = \"1.0\"\r\n"
+                           "@OUTDRIVE = B\r\n"
+                           "@SUBDIR = \"\"\r\n"
+                           "@ENDPROJECT\r\n"
+                           "@DEFINEDISK @LABEL = \"Disk 1\"\r\n"
+                           "@FILE ONE.DAT @OUT \"Work 1\":ONE.DAT\r\n"
+                           "@FILE TWO.DAT @OUT \"Work 2\":TWO.DAT\r\n"
+                           "@ENDDISK\r\n");
+    machine->map_removable('B', {pc::Medium{work1.str(), false, pc::Capacity::K360},
+                                 pc::Medium{work2.str(), false, pc::Capacity::K360}});
+    op.on_wait = [](pc::Machine& m, const std::string& screen) {
+        if (screen.find("Please select the output disk type:") != std::string::npos) {
+            m.type_key(0x5000); // Down: Floppy Disk
+        } else if (screen.find("Work 2") != std::string::npos &&
+                   screen.find("Installation complete.") == std::string::npos) {
+            m.next_medium('B'); // the second working floppy for "Work 2"
+        }
+        m.type_key(0x1C0D);
+    };
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(op.saw("Installation complete."));
+    EXPECT_EQ(work1.read("ONE.DAT"), "first file");
+    EXPECT_EQ(work1.read("DISK.ID"), "Demo\r\n1.0\r\nWork 1\r\n");
+    EXPECT_EQ(work2.read("TWO.DAT"), "second file");
+    EXPECT_EQ(work2.read("DISK.ID"), "Demo\r\n1.0\r\nWork 2\r\n");
+    EXPECT_FALSE(work1.exists("TWO.DAT"));
+}
+
 } // namespace
