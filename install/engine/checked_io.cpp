@@ -5,22 +5,7 @@
 #include "install/screen/screen.h"
 #include "install/script/probes.h"
 
-#include <array>
-
 namespace {
-
-// table[i]: the CRC of the byte i shifted through the polynomial from zero.
-constexpr std::array<uint16_t, 256> crc_table = [] {
-    std::array<uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        uint16_t crc = static_cast<uint16_t>(i << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-        table[i] = crc;
-    }
-    return table;
-}();
-static_assert(crc_table[1] == 0x1021 && crc_table[255] == 0x1EF0);
 
 // The DOS error text, when the critical-error handler recorded one.
 void dos_error_line(uint16_t window) {
@@ -29,13 +14,6 @@ void dos_error_line(uint16_t window) {
 }
 
 } // namespace
-
-uint16_t crc16(uint16_t crc, const void* data, size_t count) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < count; ++i)
-        crc = static_cast<uint16_t>(crc_table[(crc >> 8) ^ bytes[i]] ^ ((crc << 8) & 0xFFFF));
-    return crc;
-}
 
 int s_read(int handle, void* buffer, unsigned count) {
     for (;;) {

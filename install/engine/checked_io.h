@@ -1,16 +1,12 @@
-// The CRC-16 of every check in the installer, and the file operations that
-// retry on DOS errors until they succeed or the user aborts.
+// The file operations that retry on DOS errors until they succeed or the
+// user aborts (and the CRC-16 that goes with reading and writing).
 #pragma once
 
+#include "install/engine/crc16.h"
 #include "install/screen/dos.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// CRC-16 with the CCITT polynomial 1021h, most significant bit first, no
-// reflection and no final inversion, continued from `crc`. Every CRC of the
-// installer starts at FFFFh.
-uint16_t crc16(uint16_t crc, const void* data, size_t count);
 
 // Each asks Retry or Abort in alert_win (error_win for s_write) with the DOS
 // error text when the call fails, and repeats it on Retry.

@@ -1,31 +1,15 @@
 #include "tools/mkdist/dist_formats.h"
 
+#include "install/engine/crc16.h"
 #include "tools/mkdist/lzw_encode.h"
 
-#include <array>
 #include <cstdio>
 #include <stdexcept>
 
 namespace mkdist {
-namespace {
-
-constexpr std::array<uint16_t, 256> crc_table = [] {
-    std::array<uint16_t, 256> table{};
-    for (unsigned i = 0; i < 256; ++i) {
-        uint16_t crc = static_cast<uint16_t>(i << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-        table[i] = crc;
-    }
-    return table;
-}();
-
-} // namespace
 
 uint16_t crc16(std::span<const uint8_t> data, uint16_t crc) {
-    for (uint8_t b : data)
-        crc = static_cast<uint16_t>(crc_table[(crc >> 8) ^ b] ^ ((crc << 8) & 0xFFFF));
-    return crc;
+    return ::crc16(crc, data.data(), data.size());
 }
 
 uint32_t dos_ftime(std::time_t when) {
