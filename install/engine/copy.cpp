@@ -111,6 +111,7 @@ void copy_reset() {
     copy_state.in_handle = -1;
     copy_state.out_handle = -1;
     copy_state.cur_label[0] = '\0';
+    copy_state.crc_buf = nullptr; // a new run starts without one
 }
 
 void read_entry(Project& p, DiskDef& disk, FileDef& entry) {

@@ -3,6 +3,7 @@
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
 #include "install/engine/copy.h"
+#include "install/engine/diskid.h"
 #include "install/engine/expand.h"
 #include "install/engine/install_pass.h"
 #include "install/screen/dialogs.h"
@@ -140,6 +141,7 @@ void install_main() {
     reset_reader();
     reader.project = &project;
     copy_reset();
+    diskid_reset();
     expand_state_reset();
     script_found = false;
     char cwd[101];
