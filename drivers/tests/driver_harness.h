@@ -7,6 +7,7 @@
 #include "drivers/common/hosted_machine.h"
 #include "drivers/common/request.h"
 #include "platform/vga/vga.h"
+#include "tests/support/request_steps.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,9 +44,13 @@ class Harness {
     // A request with `data` pointing at kDataSegment:`data_offset`.
     static drv::DriverRequest request(std::uint16_t command, std::uint16_t option = 0,
                                       std::uint16_t data_offset = 0) {
-        drv::DriverRequest r{};
-        r.command = command;
-        r.option = option;
+        return with_data(req(command, option), data_offset);
+    }
+    // A request of these fields, `data` pointing at kDataSegment:0.
+    template <typename... Fields> static drv::DriverRequest req(Fields... fields) {
+        return with_data(request_steps::req(static_cast<std::uint16_t>(fields)...), 0);
+    }
+    static drv::DriverRequest with_data(drv::DriverRequest r, std::uint16_t data_offset) {
         r.data_offset = data_offset;
         r.data_segment = kDataSegment;
         return r;
@@ -69,26 +74,14 @@ class Harness {
         return last_.result;
     }
     void set_mode(std::uint16_t option, std::uint16_t aux1 = 0) {
-        auto r = request(drv::kCmdSetMode, option);
-        r.aux1 = aux1;
-        call(r);
+        call(req(drv::kCmdSetMode, option, 0, 0, 0, 0, 0, aux1));
     }
     void put_pixel(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
-        auto r = request(drv::kCmdPutPixel);
-        r.x1 = x;
-        r.y1 = y;
-        r.colour = colour;
-        call(r);
+        call(req(drv::kCmdPutPixel, 0, x, y, 0, 0, colour));
     }
     void fill(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               std::uint16_t colour) {
-        auto r = request(drv::kCmdFillRect);
-        r.x1 = x1;
-        r.y1 = y1;
-        r.x2 = x2;
-        r.y2 = y2;
-        r.colour = colour;
-        call(r);
+        call(req(drv::kCmdFillRect, 0, x1, y1, x2, y2, colour));
     }
     void set_pattern(const std::vector<std::uint8_t>& pattern, std::uint16_t command = 13) {
         put_data(0x8000, pattern);
@@ -97,50 +90,24 @@ class Harness {
     // ReadBlock or WriteBlock with the buffer at data offset `buffer`.
     void block(std::uint16_t command, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
                std::uint16_t y2, std::uint16_t buffer) {
-        auto r = request(command, 0, buffer);
-        r.x1 = x1;
-        r.y1 = y1;
-        r.x2 = x2;
-        r.y2 = y2;
-        call(r);
+        call(with_data(req(command, 0, x1, y1, x2, y2), buffer));
     }
     void move(std::uint16_t kind, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
               std::uint16_t y2, std::uint16_t width, std::uint16_t height) {
-        auto r = request(drv::kCmdMoveBlock, kind);
-        r.x1 = x1;
-        r.y1 = y1;
-        r.x2 = x2;
-        r.y2 = y2;
-        r.aux1 = width;
-        r.aux2 = height;
-        call(r);
+        call(req(drv::kCmdMoveBlock, kind, x1, y1, x2, y2, 0, width, height));
     }
     void bitmap(std::uint16_t mode, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
                 std::uint16_t y2, std::uint16_t colour, std::uint16_t stride,
                 std::uint16_t data_offset) {
-        auto r = request(drv::kCmdPutBitmap, mode, data_offset);
-        r.x1 = x1;
-        r.y1 = y1;
-        r.x2 = x2;
-        r.y2 = y2;
-        r.colour = colour;
-        r.aux1 = stride;
-        call(r);
+        call(with_data(req(drv::kCmdPutBitmap, mode, x1, y1, x2, y2, colour, stride), data_offset));
     }
     void palette_set(std::uint16_t index, std::uint16_t red, std::uint16_t green,
                      std::uint16_t blue) {
-        auto r = request(drv::kCmdPalette, 1);
-        r.colour = index;
-        r.aux1 = red;
-        r.aux2 = green;
-        r.aux3 = blue;
-        call(r);
+        call(req(drv::kCmdPalette, 1, 0, 0, 0, 0, index, red, green, blue));
     }
     // Palette option 2: the shadow entry as (red, green, blue).
     std::vector<std::uint16_t> palette_get(std::uint16_t index) {
-        auto r = request(drv::kCmdPalette, 2);
-        r.colour = index;
-        call(r);
+        call(req(drv::kCmdPalette, 2, 0, 0, 0, 0, index));
         return {last_.aux1, last_.aux2, last_.aux3};
     }
 
