@@ -115,16 +115,9 @@ void get_autoexec(Project& p) {
             store_nodes(changes, text);
             break;
         }
-        case TK_VERBATIM: {
-            if (lines == max_lines)
-                fatal("only 255 %s commands allowed", "@VERBATIM");
-            char* text = get_str();
-            if (!text)
-                syntax_expected("a quoted text string");
-            changes.verbatim[lines++] = text;
-            changes.verbatim[lines] = nullptr;
+        case TK_VERBATIM:
+            add_block_text(changes.verbatim, lines, max_lines, "@VERBATIM", "a quoted text string");
             break;
-        }
         default:
             block_keyword(p, changes, token);
             break;

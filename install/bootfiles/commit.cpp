@@ -261,6 +261,16 @@ void boot_report(const BootChanges& changes, const char* format, ...) {
     tty_puts(text.c_str());
 }
 
+void add_block_text(char** slots, int& count, int limit, const char* keyword, const char* missing) {
+    if (count == limit)
+        fatal("only 255 %s commands allowed", keyword);
+    char* text = get_str();
+    if (!text)
+        syntax_expected(missing);
+    slots[count++] = text;
+    slots[count] = nullptr;
+}
+
 void block_keyword(Project& p, BootChanges& changes, int16_t token) {
     switch (token) {
     case TK_OVERWRITE:

@@ -25,6 +25,10 @@ extern const char* change_verb;
 // may be elsewhere.
 char find_boot_drive(const Project& p);
 
+// Reads the quoted text of `keyword` into the next of `count` slots (the
+// list ends with an empty slot); `limit` texts at most.
+void add_block_text(char** slots, int& count, int limit, const char* keyword, const char* missing);
+
 // A keyword both boot-file blocks take: the mode keywords, @TERSE and the
 // conditionals; anything else is not expected.
 void block_keyword(Project& p, BootChanges& changes, int16_t token);

@@ -94,17 +94,10 @@ void get_config(Project& p) {
                 syntax_expected("a letter from A and Z");
             break;
         }
-        case TK_DEVICE: {
+        case TK_DEVICE:
             expect("=");
-            if (devices == max_devices)
-                fatal("only 255 %s commands allowed", "@DEVICE");
-            char* text = get_str();
-            if (!text)
-                syntax_expected("a DEVICE name");
-            changes.devices[devices++] = text;
-            changes.devices[devices] = nullptr;
+            add_block_text(changes.devices, devices, max_devices, "@DEVICE", "a DEVICE name");
             break;
-        }
         default:
             block_keyword(p, changes, token);
             break;
