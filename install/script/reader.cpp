@@ -1,10 +1,10 @@
 #include "install/script/reader.h"
 
+#include "install/dos.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/plan.h"
 
 #include <cstring>
 
