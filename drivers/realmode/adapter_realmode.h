@@ -71,6 +71,24 @@ inline void vmem_write(std::uint16_t offset, std::uint8_t value) {
     asm volatile("movb %b0, %%gs:(%k1)" : : "q"(value), "r"(std::uint32_t{offset}) : "memory");
 }
 
+// A string move onto itself: with DS = ES = the window and SI = DI, `rep movsb` reads each byte
+// (loading the latches) and writes it straight back, one instruction for the whole run.
+inline void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
+    std::uint16_t source = offset;
+    std::uint16_t window;
+    asm volatile("movw %%gs, %w3\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "+S"(source), "+D"(offset), "+c"(count), "=&r"(window)
+                 :
+                 : "memory");
+}
+
 namespace realmode {
 
 // INT 10h with AX, BX, CX, DX as given. The BIOS may change BP, SI, DI, DS and ES; they are
