@@ -210,9 +210,13 @@ inline bool ai_query_entry_table(FarPtr* table) {
     return true;
 }
 
-// The interface functions are far procedures that remove their one far-pointer argument. All
-// 32-bit registers and the segment registers are kept around the call, since nothing is known
-// about what the interface preserves.
+// The interface functions are far procedures that remove their one far-pointer argument. They
+// run on the stack the host program called the driver with (entry_caller_stack, saved by the
+// entry stub), not on the driver's small private one: the driver's registers go on its own
+// stack, whose pointer waits in entry_driver_stack, the call goes out on the caller's with the
+// driver's data segment pushed under the argument so that the way back can be found whatever the
+// interface leaves in DS. All 32-bit registers and the segment registers are kept around the call,
+// since nothing is known about what the interface preserves.
 inline void ai_call(FarPtr function, FarPtr block) {
     realmode::ai_target = function;
     asm volatile("pushal\n\t"
@@ -220,9 +224,15 @@ inline void ai_call(FarPtr function, FarPtr block) {
                  "pushw %%es\n\t"
                  "pushw %%fs\n\t"
                  "pushw %%gs\n\t"
+                 "movl %%esp, entry_driver_stack\n\t"
+                 "movw %%ss, entry_driver_stack+4\n\t"
+                 "lss entry_caller_stack, %%esp\n\t"
+                 "pushw %%ds\n\t"
                  "pushw %w0\n\t"
                  "pushw %w1\n\t"
                  "lcallw *realmode_ai_target\n\t"
+                 "popw %%ds\n\t"
+                 "lss entry_driver_stack, %%esp\n\t"
                  "popw %%gs\n\t"
                  "popw %%fs\n\t"
                  "popw %%es\n\t"
