@@ -1,16 +1,17 @@
 #include "install/engine/copy.h"
 
-#include "install/engine/checked_io.h"
+#include "install/dos.h"
+#include "install/engine/copy_buffer.h"
+#include "install/engine/crc16.h"
 #include "install/engine/expand.h"
 #include "install/engine/library.h"
 #include "install/engine/output.h"
 #include "install/engine/target.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/main_flow.h"
-#include "install/script/plan.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "install/engine/expand.h"
 
-#include "install/engine/checked_io.h" // crc16, s_seek
-#include "install/engine/output.h"     // temp_path, s_set_ftime
-#include "install/engine/target.h"     // target_path
-#include "install/screen/dialogs.h"    // ask_yes_no, retry_abort, wait_esc, terminate_install
-#include "install/screen/dos.h"
-#include "install/screen/errors.h" // s_calloc, fatal, doserror_text, file_exists
-#include "install/screen/screen.h" // wputs, tty_puts, the standard windows
-#include "install/script/plan.h"
-#include "install/script/probes.h" // drive_free
+#include "install/dos.h"
+#include "install/engine/crc16.h"
+#include "install/engine/output.h"    // temp_path, s_set_ftime
+#include "install/engine/target.h"    // target_path
+#include "install/files/checked_io.h" // s_seek, drive_free
+#include "install/plan/plan.h"
+#include "install/screen/dialogs.h" // ask_yes_no, retry_abort, wait_esc, terminate_install
+#include "install/screen/errors.h"  // s_calloc, fatal, doserror_text, file_exists
+#include "install/screen/screen.h"  // wputs, tty_puts, the standard windows
 
 #include <cstdio>
 #include <cstring>

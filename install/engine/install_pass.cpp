@@ -1,13 +1,13 @@
 #include "install/engine/install_pass.h"
 
+#include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/target.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/plan.h"
-#include "install/script/probes.h"
 
 namespace {
 

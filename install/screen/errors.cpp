@@ -2,8 +2,8 @@
 // texts and the critical-error and Ctrl-Break handlers.
 #include "install/screen/errors.h"
 
+#include "install/dos.h"            // the DOS heap, standard error, access test, exit
 #include "install/screen/dialogs.h" // wait_esc, press_any_key, ask_yes_no
-#include "install/screen/dos.h"     // the DOS heap, standard error, access test, exit
 #include "install/screen/screen.h"  // error_win, verify_win, wputs, screen_reset
 
 #include <cstdarg> // va_list for fatal

@@ -2,7 +2,7 @@
 // stack, teletype output and the keyboard.
 #include "install/screen/screen.h"
 
-#include "install/screen/dos.h" // BIOS calls, far memory, ports, DOS heap and streams
+#include "install/dos.h" // BIOS calls, far memory, ports, DOS heap and streams
 
 #include <algorithm> // std::min, std::max
 #include <cstdarg>   // va_list for wputs

@@ -1,6 +1,6 @@
 // The BIOS, the video board, memory, programs and the probes' raw facts
 // across machine profiles.
-#include "install/screen/dos.h"
+#include "install/dos.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 // video state, the keyboard queue, the interrupt handlers the installer
 // installs, and the machine profile that the probes read.
 //
-// The installer reaches it only through install/screen/dos.h; the launcher and
+// The installer reaches it only through install/dos.h; the launcher and
 // the tests set it up and drive it through this class.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "platform/pc/drives.h"
 #include "platform/pc/profile.h"
 
-#include "install/screen/dos.h"
+#include "install/dos.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Damaged scripts and damaged distribution disks: whatever the bytes, the
 // installer ends through its one exit (or waits for a key), never by a fault.
 // The sanitizers of the test build catch what a wrong index or overflow does.
-#include "install/script/main_flow.h"
+#include "install/main/main_flow.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"

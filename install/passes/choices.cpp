@@ -1,14 +1,14 @@
-#include "install/script/choices.h"
+#include "install/passes/choices.h"
 
-#include "install/screen/dialogs.h" // input_box, wait_key, terminate_install
-#include "install/screen/dos.h"     // the write test on the output drive, dos_free
-#include "install/screen/editor.h"  // select_list and the state that puts its marks
-#include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text, exit_install
-#include "install/screen/screen.h"  // console_win, anykey_win, the cursor and viewport
-#include "install/script/compile.h" // block_text, drive_table, compile_state
-#include "install/script/plan.h"    // Project, OptionNode, plan_new, plan_strdup
-#include "install/script/probes.h"  // drive_size, drive_free
-#include "install/script/reader.h"  // tokens, expect, get_str, get_number
+#include "install/dos.h"              // the write test on the output drive, dos_free
+#include "install/files/checked_io.h" // drive_size, drive_free
+#include "install/passes/compile.h"   // block_text, drive_table, compile_state
+#include "install/plan/plan.h"        // Project, OptionNode, plan_new, plan_strdup
+#include "install/screen/dialogs.h"   // input_box, wait_key, terminate_install
+#include "install/screen/editor.h"    // select_list and the state that puts its marks
+#include "install/screen/errors.h"    // fatal, the syntax errors, doserror_text, exit_install
+#include "install/screen/screen.h"    // console_win, anykey_win, the cursor and viewport
+#include "install/script/reader.h"    // tokens, expect, get_str, get_number
 
 #include <algorithm> // std::min, std::max
 #include <cstdio>    // std::snprintf

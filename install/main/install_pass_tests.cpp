@@ -1,12 +1,12 @@
 // The whole installer on the PC model: distribution disks in A:, a script,
 // typed answers, and the files it leaves on the output disk.
-#include "install/engine/checked_io.h"
+#include "install/engine/crc16.h"
 #include "install/engine/install_pass.h"
+#include "install/files/checked_io.h"
+#include "install/main/main_flow.h"
+#include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/main_flow.h"
-#include "install/script/plan.h"
-#include "install/script/probes.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"

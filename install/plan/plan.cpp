@@ -1,4 +1,4 @@
-#include "install/script/plan.h"
+#include "install/plan/plan.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,10 +1,10 @@
-#include "install/script/entries.h"
+#include "install/passes/entries.h"
 
 #include "install/engine/paths.h"
+#include "install/plan/plan.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/script/conditions.h"
-#include "install/script/plan.h"
 #include "install/script/reader.h"
 
 #include <cstring>

@@ -1,9 +1,8 @@
-#include "install/engine/checked_io.h"
+#include "install/files/checked_io.h"
 
 #include "install/screen/dialogs.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/probes.h"
 
 namespace {
 
@@ -11,6 +10,17 @@ namespace {
 void dos_error_line(uint16_t window) {
     if (const char* text = doserror_text(nullptr))
         wputs(window, "%s", text);
+}
+
+DosDiskFree measure(char letter) {
+    char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    // DOS takes the drive number in one byte, 1 for A; anything that is no
+    // drive letter lands on a number DOS rejects.
+    auto number = static_cast<uint8_t>(upper - 'A' + 1);
+    DosDiskFree d = dos_disk_free(number);
+    if (d.sectors_per_cluster == 0xFFFF)
+        fatal("Unable to determine disk size");
+    return d;
 }
 
 } // namespace
@@ -79,4 +89,14 @@ int s_open(const char* path, DosAccess access, DosTranslation translation) {
         wputs(alert_win, "Unable to open file: %s", path);
         retry_abort(alert_win);
     }
+}
+
+uint32_t drive_size(char letter) {
+    DosDiskFree d = measure(letter);
+    return uint32_t{d.total_clusters} * d.bytes_per_sector * d.sectors_per_cluster;
+}
+
+uint32_t drive_free(char letter) {
+    DosDiskFree d = measure(letter);
+    return uint32_t{d.available_clusters} * d.bytes_per_sector * d.sectors_per_cluster;
 }

@@ -1,15 +1,16 @@
-#include "install/script/finish.h"
+#include "install/passes/finish.h"
 
+#include "install/dos.h" // commands, programs, directories, drives
+#include "install/engine/copy_buffer.h"
 #include "install/engine/expand.h"  // expand_free
+#include "install/passes/compile.h" // the saved finish position, text_keyword
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h" // terminate_install
-#include "install/screen/dos.h"     // commands, programs, directories, drives
 #include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text
 #include "install/screen/screen.h"  // screen_reset, teletype output, get_key
-#include "install/script/compile.h" // the saved finish position, text_keyword
 #include "install/script/conditions.h"
-#include "install/script/main_flow.h" // open_script, the copy buffer
-#include "install/script/plan.h"
 #include "install/script/reader.h"
+#include "install/script/script_file.h" // open_script, script_path
 
 #include <cstring>
 

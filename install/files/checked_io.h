@@ -1,9 +1,8 @@
 // The file operations that retry on DOS errors until they succeed or the
-// user aborts (and the CRC-16 that goes with reading and writing).
+// user aborts, and the measurement of a drive's size and free space.
 #pragma once
 
-#include "install/engine/crc16.h"
-#include "install/screen/dos.h"
+#include "install/dos.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,3 +17,8 @@ void s_write(char drive, const void* buffer, unsigned count, int handle);
 void s_close(int handle);
 uint32_t s_seek(int handle, int32_t offset, DosSeek from);
 int s_open(const char* path, DosAccess access, DosTranslation translation);
+
+// Total and free bytes of a drive (DOS function 36h); a drive DOS cannot
+// measure ends the installation with "Unable to determine disk size".
+uint32_t drive_size(char letter);
+uint32_t drive_free(char letter);

@@ -1,5 +1,5 @@
 // Disk blocks and file entries read from script text into the plan.
-#include "install/script/entries.h"
+#include "install/passes/entries.h"
 #include "install/script/script_test_fixture.h"
 
 #include <cstring>

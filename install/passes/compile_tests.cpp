@@ -1,7 +1,7 @@
 // The compile pass over whole scripts: the order rules, the project block,
 // displayed text and the end checks.
-#include "install/script/choices.h"
-#include "install/script/compile.h"
+#include "install/passes/choices.h"
+#include "install/passes/compile.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/script_test_fixture.h"

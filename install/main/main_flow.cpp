@@ -1,33 +1,29 @@
-#include "install/script/main_flow.h"
+#include "install/main/main_flow.h"
 
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
+#include "install/dos.h"
 #include "install/engine/copy.h"
+#include "install/engine/copy_buffer.h"
 #include "install/engine/diskid.h"
 #include "install/engine/expand.h"
 #include "install/engine/install_pass.h"
+#include "install/passes/choices.h"
+#include "install/passes/compile.h"
+#include "install/passes/finish.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/choices.h"
-#include "install/script/compile.h"
 #include "install/script/conditions.h"
-#include "install/script/finish.h"
-#include "install/script/plan.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script_file.h"
 
 #include <cstdio>
 #include <cstring>
 
-CopyBuffer copy_buffer;
-char script_path[113];
-
 namespace {
-
-// Set once the script has been opened; it selects the prompts.
-bool script_found = false;
 
 constexpr int banner_width = 43;
 
@@ -72,61 +68,7 @@ void show_banner() {
     set_viewport(1, 1, 23, 78);
 }
 
-// The copy buffer from the largest block of DOS memory.
-void init() {
-    uint16_t largest = 0;
-    int rc = dos_allocate(0xFFFF, &largest);
-    if (rc != 8)
-        fatal_early("Memory allocation error: farcoreleft");
-    uint32_t size = copy_buffer_size(static_cast<uint32_t>(largest) * 16);
-    // The reader keeps a tenth of the buffer and 10 bytes free: a buffer this
-    // small could not make progress.
-    if (size < 1024)
-        fatal_early("Unable to allocate memory: init");
-    auto* block = static_cast<uint8_t*>(dos_calloc(size, 1));
-    if (!block)
-        fatal_early("Unable to allocate memory: init");
-    copy_buffer = CopyBuffer{block, block, block + size};
-}
-
 } // namespace
-
-uint32_t copy_buffer_size(uint32_t free) {
-    uint32_t reserve = free / 10 <= 5000 ? free / 10 : 5000;
-    uint32_t size = free - reserve;
-    return size > 64000 ? 64000 : size;
-}
-
-int open_script(Project& p, bool fallback) {
-    bool fallback_taken = !fallback;
-    for (;;) {
-        int handle = dos_open(script_path, DOS_READ, DOS_BINARY);
-        if (handle >= 0) {
-            script_found = true;
-            return handle;
-        }
-        int retry = 0;
-        const char* error = doserror_text(&retry);
-        if (!script_found && !fallback_taken && (!retry || dos_get_drive() == 0)) {
-            fallback_taken = true;
-            p.in_drive = 'A';
-            std::snprintf(script_path, sizeof script_path, "%c:\\INSTALL.DAT", 'A');
-            continue;
-        }
-        fallback_taken = true;
-        if (error) {
-            wputs(anykey_win, "%s", error);
-            wputs(anykey_win, nullptr);
-        }
-        wputs(anykey_win, "To continue with the installation, please");
-        if (p.disks && p.disks->label)
-            wputs(anykey_win, "place %s in drive %c:", p.disks->label, p.in_drive);
-        else
-            wputs(anykey_win, "place Master Distribution Disk 1 in drive %c:", p.in_drive);
-        wputs(anykey_win, "Press the [Esc] key to abort, any other key to continue...");
-        wait_key(anykey_win);
-    }
-}
 
 void install_main() {
     dos_set_critical_handler(critical_handler);
@@ -144,15 +86,7 @@ void install_main() {
     diskid_reset();
     expand_state_reset();
     script_found = false;
-    char cwd[101];
-    int drive = dos_get_drive();
-    if (dos_getcwd(drive, cwd, sizeof cwd) != 0)
-        std::snprintf(cwd, sizeof cwd, "%c:", 'A' + drive);
-    project.in_drive = static_cast<char>('A' + drive);
-    size_t length = std::strlen(cwd);
-    if (length > 0 && cwd[length - 1] == '\\')
-        cwd[length - 1] = '\0'; // a root keeps only its drive and colon
-    std::snprintf(script_path, sizeof script_path, "%s\\INSTALL.DAT", cwd);
+    script_path_from_cwd(project);
     int script = open_script(project, true);
     reader_attach(script);
     reader.line = 1;
@@ -166,7 +100,7 @@ void install_main() {
     compile(project);
 
     expand_init();
-    init();
+    copy_buffer_init();
     tty_puts("\nInstalling ");
     tty_puts(project.name ? project.name : "");
     tty_puts(" - Please Wait . . .\n");

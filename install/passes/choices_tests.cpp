@@ -1,12 +1,12 @@
 // The questions of the compile pass on the PC model: script blocks read from
 // a drive, keys typed at each wait, and the answers left in the Project.
-#include "install/screen/dos.h"
+#include "install/dos.h"
+#include "install/passes/choices.h"
+#include "install/passes/compile.h"
+#include "install/plan/plan.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/choices.h"
-#include "install/script/compile.h"
-#include "install/script/plan.h"
 #include "install/script/reader.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
@@ -163,7 +163,7 @@ class Choices : public ::testing::Test {
     }
 
     static void expect_golden(const std::string& name, const std::string& actual) {
-        testing_support::expect_golden(SCRIPT_TESTDATA, name, actual);
+        testing_support::expect_golden(PASSES_TESTDATA, name, actual);
     }
 
     TempDir drives;

@@ -1,9 +1,11 @@
 // The installer from start-up to its end on the PC model: the banner, the
 // script search and the copy buffer.
+#include "install/engine/copy_buffer.h"
+#include "install/main/main_flow.h"
+#include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/main_flow.h"
-#include "install/script/plan.h"
+#include "install/script/script_file.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
@@ -140,15 +142,6 @@ TEST_F(MainFlow, EmptyDriveAShowsTheDiskErrorInThePrompt) {
     };
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(prompts, 1);
-}
-
-TEST_F(MainFlow, CopyBufferSize) {
-    struct Case {
-        uint32_t free, size;
-    };
-    const Case cases[] = {{40000, 36000}, {600000, 64000}, {45000, 40500}, {69000, 64000}, {0, 0}};
-    for (const Case& k : cases)
-        EXPECT_EQ(copy_buffer_size(k.free), k.size) << k.free;
 }
 
 TEST_F(MainFlow, CopyBufferFromTheFreeMemory) {

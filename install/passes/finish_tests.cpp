@@ -1,11 +1,12 @@
 // The closing block on the PC model: whole scripts are compiled up to @FINISH
 // and the block after it is run from the reopened file, with a stand-in
 // command interpreter and programs of the host.
+#include "install/engine/copy_buffer.h"
 #include "install/engine/expand.h"
-#include "install/script/choices.h"
-#include "install/script/compile.h"
-#include "install/script/finish.h"
-#include "install/script/main_flow.h"
+#include "install/passes/choices.h"
+#include "install/passes/compile.h"
+#include "install/passes/finish.h"
+#include "install/script/script_file.h"
 #include "install/script/script_test_fixture.h"
 
 #include <sys/stat.h>
