@@ -58,6 +58,13 @@ class Machine {
     // The current drive and directory at start ("A:\" or "C:\SUB\DIR").
     // Returns false when the drive is not mapped or the directory is missing.
     bool set_start(const std::string& dos_directory);
+    // The machine as at power-on, cheaply, for one run after another (a
+    // fuzzer's inputs): files closed, the heap and memory as the constructor
+    // leaves them, no keys, handlers, faults or break, the environment a new
+    // copy of the process's; the drives stay mapped with their first medium
+    // in and every current directory at the root, the current drive A:
+    // (set_start again). The console stays attached.
+    void restart();
     void attach_console(Console* console) { console_ = console; }
     Console* console() const { return console_; }
     const MachineProfile& profile() const { return profile_; }
