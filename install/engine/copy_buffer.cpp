@@ -3,15 +3,13 @@
 #include "install/dos.h"           // the DOS heap
 #include "install/screen/errors.h" // fatal_early
 
-CopyBuffer copy_buffer;
-
 uint32_t copy_buffer_size(uint32_t free) {
     uint32_t reserve = free / 10 <= 5000 ? free / 10 : 5000;
     uint32_t size = free - reserve;
     return size > 64000 ? 64000 : size;
 }
 
-void copy_buffer_init() {
+CopyBuffer copy_buffer_init() {
     uint16_t largest = 0;
     int rc = dos_allocate(0xFFFF, &largest);
     if (rc != 8)
@@ -24,5 +22,5 @@ void copy_buffer_init() {
     auto* block = static_cast<uint8_t*>(dos_calloc(size, 1));
     if (!block)
         fatal_early("Unable to allocate memory: init");
-    copy_buffer = CopyBuffer{block, block, block + size};
+    return CopyBuffer{block, block, block + size};
 }

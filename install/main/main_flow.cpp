@@ -1,5 +1,7 @@
 #include "install/main/main_flow.h"
 
+#include "install/main/session.h"
+
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
 #include "install/dos.h"
@@ -71,23 +73,24 @@ void show_banner() {
 } // namespace
 
 void install_main() {
+    Session session{};
+    run_install(session);
+}
+
+void run_install(Session& s) {
     dos_set_critical_handler(critical_handler);
     probes_init();
     screen_init();
     dos_set_break_handler(break_handler);
     show_banner();
 
-    // Reset the plan, the reader, the pending copies and the decompressor,
-    // then find the script.
-    reset_project(project);
+    // Reset the reader and the decompressor, then find the script.
     reset_reader();
-    reader.project = &project;
-    copy_reset();
+    reader.project = &s.project;
     diskid_reset();
     expand_state_reset();
-    script_found = false;
-    script_path_from_cwd(project);
-    int script = open_script(project, true);
+    script_path_from_cwd(s.script, s.project);
+    int script = open_script(s.script, s.project, true);
     reader_attach(script);
     reader.line = 1;
 
@@ -96,20 +99,20 @@ void install_main() {
     compile_reset();
     choices_reset();
     conditions_reset();
-    bind_list_marks(project);
-    compile(project);
+    bind_list_marks(s.project);
+    compile(s.project);
 
     expand_init();
-    copy_buffer_init();
+    s.copying.buffer = copy_buffer_init();
     tty_puts("\nInstalling ");
-    tty_puts(project.name ? project.name : "");
+    tty_puts(s.project.name ? s.project.name : "");
     tty_puts(" - Please Wait . . .\n");
-    install_pass(project);
-    if (project.autoexec)
-        update_autoexec(project);
-    if (project.config)
-        update_config(project);
-    finish_pass(project);
+    install_pass(s.project, s.copying);
+    if (s.project.autoexec)
+        update_autoexec(s.project);
+    if (s.project.config)
+        update_config(s.project);
+    finish_pass(s.project, s.script, s.copying.buffer);
 
     beep();
     wputs(anykey_win, "Installation complete.");

@@ -2,6 +2,10 @@
 // passes in order, and the end.
 #pragma once
 
-// Runs the installation on the bound machine. Ends through exit_install,
-// never by returning.
+struct Session;
+
+// Runs the installation on the bound machine with a new session. Ends
+// through exit_install, never by returning.
 [[noreturn]] void install_main();
+// The same with the caller's session, which is at its start state.
+[[noreturn]] void run_install(Session& s);

@@ -1,11 +1,10 @@
 // The installer from start-up to its end on the PC model: the banner, the
 // script search and the copy buffer.
-#include "install/engine/copy_buffer.h"
 #include "install/main/main_flow.h"
+#include "install/main/session.h"
 #include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/script_file.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
@@ -49,7 +48,7 @@ class MainFlow : public ::testing::Test {
     // Runs the installer to its end; returns the exit status.
     int run() {
         try {
-            install_main();
+            run_install(session);
         } catch (const pc::ProgramExit& e) {
             return e.status;
         }
@@ -62,6 +61,7 @@ class MainFlow : public ::testing::Test {
         op.on_wait = [](pc::Machine& m, const std::string&) { m.type_key(0x3920); };
     }
 
+    Session session{};
     TempDir a, c;
     Operator op;
     std::unique_ptr<pc::Machine> machine;
@@ -77,8 +77,8 @@ TEST_F(MainFlow, ScriptInTheCurrentDirectoryOfDriveA) {
     start(pc::default_profile(), "A:\\SUB");
     answer_all();
     EXPECT_EQ(run(), 1);
-    EXPECT_STREQ(script_path, "A:\\SUB\\INSTALL.DAT");
-    EXPECT_EQ(project.in_drive, 'A');
+    EXPECT_STREQ(session.script.path, "A:\\SUB\\INSTALL.DAT");
+    EXPECT_EQ(session.project.in_drive, 'A');
     for (const auto& s : op.screens)
         EXPECT_FALSE(shows(s, "To continue with the installation")) << s;
     EXPECT_TRUE(shows(op.screens.back(), "Installation complete."));
@@ -90,8 +90,8 @@ TEST_F(MainFlow, NoneOnTheHardDiskButOneOnA) {
     start(pc::default_profile(), "C:\\");
     answer_all();
     EXPECT_EQ(run(), 1);
-    EXPECT_STREQ(script_path, "A:\\INSTALL.DAT");
-    EXPECT_EQ(project.in_drive, 'A');
+    EXPECT_STREQ(session.script.path, "A:\\INSTALL.DAT");
+    EXPECT_EQ(session.project.in_drive, 'A');
     for (const auto& s : op.screens)
         EXPECT_FALSE(shows(s, "To continue with the installation")) << s;
 }
@@ -111,7 +111,7 @@ TEST_F(MainFlow, NoScriptAnywherePromptsUntilItIsThere) {
     };
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(prompts, 3);
-    EXPECT_STREQ(script_path, "A:\\INSTALL.DAT");
+    EXPECT_STREQ(session.script.path, "A:\\INSTALL.DAT");
     EXPECT_TRUE(shows(op.screens.back(), "Installation complete."));
 }
 
@@ -149,8 +149,8 @@ TEST_F(MainFlow, CopyBufferFromTheFreeMemory) {
     start(pc::default_profile(), "A:\\");
     answer_all();
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(copy_buffer.end - copy_buffer.start, 64000);
-    EXPECT_EQ(copy_buffer.fill, copy_buffer.start);
+    EXPECT_EQ(session.copying.buffer.end - session.copying.buffer.start, 64000);
+    EXPECT_EQ(session.copying.buffer.fill, session.copying.buffer.start);
 }
 
 TEST_F(MainFlow, BannerScreen) {

@@ -83,7 +83,7 @@ class Choices : public ::testing::Test {
         draw_box(0, 0, 24, 79, 4, 0x0F);
         set_viewport(1, 1, 23, 78);
         clear_viewport();
-        reset_project(project);
+        project = Project{};
         project.in_drive = script_drive;
         project.out_drive = 'D';
         project.subdir = plan_strdup("\\OLD\\", "test");

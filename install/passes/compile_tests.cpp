@@ -71,7 +71,7 @@ TEST_F(ScriptCompile, SubdirectoryForms) {
         {"@SUBDIR = @GETENV \"NO_SUCH_VARIABLE\"\r\n", "\\"},
     };
     for (const Case& k : cases) {
-        reset_project(project);
+        project = Project{};
         project.in_drive = 'A';
         compile_reset();
         run(script(k.line));
@@ -143,7 +143,7 @@ TEST_F(ScriptCompile, Errors) {
         {script("", "@FILE"), "\"@FILE\" was not expected"},
     };
     for (const Case& k : cases) {
-        reset_project(project);
+        project = Project{};
         project.in_drive = 'A';
         compile_reset();
         std::string screen = error_screen([&] { run(k.script); });

@@ -45,10 +45,10 @@ uint8_t read_key() {
 
 // The programs the block starts get the memory the installation no longer
 // needs: the copy buffer and the decompressor's buffers.
-void release_buffers() {
-    if (copy_buffer.start) {
-        dos_free(copy_buffer.start);
-        copy_buffer = CopyBuffer{nullptr, nullptr, nullptr};
+void release_buffers(CopyBuffer& buffer) {
+    if (buffer.start) {
+        dos_free(buffer.start);
+        buffer = CopyBuffer{};
     }
     expand_free();
 }
@@ -132,14 +132,14 @@ void change_drive(Project& p) {
 
 } // namespace
 
-void finish_pass(Project& p) {
+void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer) {
     if (compile_state.finish_position == 0)
         return;
 
     finish_project = p;
     Project* substitutions = reader.project;
     reader.project = &finish_project;
-    int handle = open_script(finish_project, false);
+    int handle = open_script(script, finish_project, false);
     reset_reader();
     reader_attach(handle);
     // The position is unsigned; one beyond what a signed seek can reach fails
@@ -149,7 +149,7 @@ void finish_pass(Project& p) {
     reader.line = compile_state.finish_line;
 
     screen_reset();
-    release_buffers();
+    release_buffers(buffer);
 
     for (;;) {
         int16_t c = getch();

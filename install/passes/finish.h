@@ -5,8 +5,11 @@
 // names.
 #pragma once
 
+struct CopyBuffer;
 struct Project;
+struct ScriptFile;
 
 // Reopens the script at the position saved at @FINISH and runs the block
-// through @ENDFINISH. Without a finish block it does nothing.
-void finish_pass(Project& p);
+// through @ENDFINISH, which may release the copy buffer. Without a finish
+// block it does nothing.
+void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer);

@@ -63,7 +63,7 @@ class FinishPass : public ScriptFixture {
         machine->attach_console(&typed); // the operator goes before the machine
         if (copy_buffer.start)
             dos_free(copy_buffer.start);
-        copy_buffer = CopyBuffer{nullptr, nullptr, nullptr};
+        copy_buffer = CopyBuffer{};
         expand_free();
     }
 
@@ -87,13 +87,13 @@ class FinishPass : public ScriptFixture {
         screen_init();
         compile_reset();
         conditions_reset();
-        reset_project(project);
+        project = Project{};
         project.in_drive = 'A';
         op.screens.clear();
         op.keys.clear();
         open(head() + block);
         compile(project);
-        std::strcpy(script_path, "C:\\INSTALL.DAT");
+        std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     }
 
     // Keys for the waits of the run ("{Enter}x{Esc}").
@@ -107,7 +107,7 @@ class FinishPass : public ScriptFixture {
     Outcome finish() {
         Outcome out;
         try {
-            finish_pass(project);
+            finish_pass(project, script_file, copy_buffer);
             out.returned = true;
         } catch (const pc::ProgramExit& e) {
             out.exit_status = e.status;
@@ -155,12 +155,14 @@ class FinishPass : public ScriptFixture {
 
     testing_support::TempDir d;
     Operator op;
+    ScriptFile script_file{};
+    CopyBuffer copy_buffer{};
 };
 
 TEST_F(FinishPass, WithoutAFinishBlockNothingHappens) {
     open(head().substr(0, head().size() - std::strlen("@FINISH ")));
     compile(project);
-    std::strcpy(script_path, "C:\\INSTALL.DAT");
+    std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     put_text(3, 3, "before", 0x1F);
     copy_buffer.start = copy_buffer.fill = static_cast<uint8_t*>(dos_calloc(1000, 1));
     std::string screen = machine->dump_screen(true);
@@ -439,7 +441,7 @@ TEST_F(FinishPass, AMissingScriptIsAskedForWithoutTheFallbackToDriveA) {
         EXPECT_TRUE(contains(op.screens[i], "place Disk 1 in drive A:"));
     }
     EXPECT_TRUE(contains(out.waiting_screen, "from C")) << out.waiting_screen;
-    EXPECT_STREQ(script_path, "C:\\INSTALL.DAT");
+    EXPECT_STREQ(script_file.path, "C:\\INSTALL.DAT");
 }
 
 TEST_F(FinishPass, AFailedSeekIsFatal) {

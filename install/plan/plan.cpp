@@ -6,14 +6,6 @@
 // The pending copies of the install pass are byte copies of the record.
 static_assert(std::is_trivially_copyable_v<FileDef>);
 
-Project project;
-
-void reset_project(Project& p) {
-    uint8_t removable = p.flags & PROJECT_REMOVABLE;
-    p = Project{};
-    p.flags = removable;
-}
-
 char* plan_strdup(const char* text, const char* caller) {
     size_t length = std::strlen(text);
     auto* copy = static_cast<char*>(s_calloc(1, length + 1, caller));

@@ -99,12 +99,6 @@ struct Project {
     DiskDef* disks;
 };
 
-// The one project, owned by the main flow.
-extern Project project;
-
-// Clears every field for a new run; `removable` keeps its value.
-void reset_project(Project& p);
-
 // A zero-filled record of the plan.
 template <typename T> T* plan_new(const char* caller);
 // A heap copy of `text` for the plan.

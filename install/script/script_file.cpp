@@ -9,10 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-char script_path[113];
-bool script_found = false;
-
-void script_path_from_cwd(Project& p) {
+void script_path_from_cwd(ScriptFile& script, Project& p) {
     char cwd[101];
     int drive = dos_get_drive();
     if (dos_getcwd(drive, cwd, sizeof cwd) != 0)
@@ -21,23 +18,23 @@ void script_path_from_cwd(Project& p) {
     size_t length = std::strlen(cwd);
     if (length > 0 && cwd[length - 1] == '\\')
         cwd[length - 1] = '\0'; // a root keeps only its drive and colon
-    std::snprintf(script_path, sizeof script_path, "%s\\INSTALL.DAT", cwd);
+    std::snprintf(script.path, sizeof script.path, "%s\\INSTALL.DAT", cwd);
 }
 
-int open_script(Project& p, bool fallback) {
+int open_script(ScriptFile& script, Project& p, bool fallback) {
     bool fallback_taken = !fallback;
     for (;;) {
-        int handle = dos_open(script_path, DOS_READ, DOS_BINARY);
+        int handle = dos_open(script.path, DOS_READ, DOS_BINARY);
         if (handle >= 0) {
-            script_found = true;
+            script.found = true;
             return handle;
         }
         int retry = 0;
         const char* error = doserror_text(&retry);
-        if (!script_found && !fallback_taken && (!retry || dos_get_drive() == 0)) {
+        if (!script.found && !fallback_taken && (!retry || dos_get_drive() == 0)) {
             fallback_taken = true;
             p.in_drive = 'A';
-            std::snprintf(script_path, sizeof script_path, "%c:\\INSTALL.DAT", 'A');
+            std::snprintf(script.path, sizeof script.path, "%c:\\INSTALL.DAT", 'A');
             continue;
         }
         fallback_taken = true;

@@ -26,7 +26,6 @@ class ScriptFixture : public ::testing::Test {
     ~ScriptFixture() override {
         close_script();
         reader.project = nullptr;
-        reset_project(project);
         pc::bind(nullptr);
     }
 
@@ -92,6 +91,7 @@ class ScriptFixture : public ::testing::Test {
         return {};
     }
 
+    Project project{};
     testing_support::TempDir a, c;
     std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;

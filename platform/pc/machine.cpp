@@ -365,6 +365,7 @@ uint16_t Machine::wait_bios_key() {
         if (!keys_.empty()) {
             uint16_t key = keys_.front();
             keys_.pop_front();
+            screen_at_last_key_ = dump_screen();
             return key;
         }
         if (!console_)

@@ -79,6 +79,9 @@ class Machine {
     // Every character of `text` as an ordinary key.
     void type_text(const std::string& text);
     size_t keys_queued() const { return keys_.size(); }
+    // The screen (as dump_screen gives it) when the program last took a key:
+    // what the user answered last. Empty before the first key.
+    const std::string& screen_at_last_key() const { return screen_at_last_key_; }
     // Ctrl-Break: reaches the installed handler at the next DOS call.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
@@ -201,6 +204,7 @@ class Machine {
     std::map<int, std::unique_ptr<OpenFile>> files_;
     std::vector<uint8_t> memory_; // the first megabyte
     std::deque<uint16_t> keys_;
+    std::string screen_at_last_key_;
     std::map<std::string, std::string> env_;
     std::vector<std::string> env_order_;
     std::map<void*, size_t> heap_;
