@@ -104,7 +104,6 @@ class InstallerPc {
         probes_init();
         conditions_reset();
         reset_reader();
-        reset_project(project);
         project = Project{};
         reader.project = &project;
     }
@@ -139,6 +138,7 @@ class InstallerPc {
 
     pc::Machine machine;
     InputKeys keys;
+    Project project{}; // the plan of the run, as a session holds it
 
   private:
     std::filesystem::path folder(char drive) const { return root_ / (drive == 'A' ? "a" : "c"); }
