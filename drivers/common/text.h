@@ -51,6 +51,42 @@ inline void prepare_cell_glyph(std::uint8_t* buffer, std::uint8_t code, std::uin
     }
 }
 
+// DrawStyledText's style bits in the request's option word and in the bytes
+// of the attribute string.
+constexpr std::uint16_t kStyleInverse = 0x0001;
+constexpr std::uint16_t kStyleThickUnderline = 0x0002;
+constexpr std::uint16_t kStyleFont1 = 0x0100;
+constexpr std::uint16_t kStyleUnderline = 0x0200;
+constexpr std::uint16_t kStyleSlant = 0x0400;
+constexpr std::uint16_t kStyleStrike = 0x4000;
+constexpr std::uint8_t kAttrFont1 = 0x01;
+constexpr std::uint8_t kAttrUnderline = 0x02;
+constexpr std::uint8_t kAttrSlant = 0x04;
+constexpr std::uint8_t kAttrInverse = 0x20;
+constexpr std::uint8_t kAttrStrike = 0x40;
+
+// The style of one step: the request's, or the attribute byte's in place of
+// all but the thick underline.
+inline std::uint16_t step_style(std::uint16_t request_style, std::uint8_t attribute) {
+    std::uint16_t style = request_style & kStyleThickUnderline;
+    if ((attribute & kAttrFont1) != 0) {
+        style |= kStyleFont1;
+    }
+    if ((attribute & kAttrUnderline) != 0) {
+        style |= kStyleUnderline;
+    }
+    if ((attribute & kAttrSlant) != 0) {
+        style |= kStyleSlant;
+    }
+    if ((attribute & kAttrInverse) != 0) {
+        style |= kStyleInverse;
+    }
+    if ((attribute & kAttrStrike) != 0) {
+        style |= kStyleStrike;
+    }
+    return style;
+}
+
 // The part of DrawFieldText's box that text may use: the byte columns from
 // the first whole one inside the box to the last whose right pixel is not
 // right of x2 (and never the screen's last column), the first text line and

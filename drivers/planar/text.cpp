@@ -150,20 +150,6 @@ void cmd_draw_cell_text() {
 
 namespace {
 
-// DrawStyledText's style bits in the request's option word and in the bytes
-// of the attribute string.
-constexpr std::uint16_t kStyleInverse = 0x0001;
-constexpr std::uint16_t kStyleThickUnderline = 0x0002;
-constexpr std::uint16_t kStyleFont1 = 0x0100;
-constexpr std::uint16_t kStyleUnderline = 0x0200;
-constexpr std::uint16_t kStyleSlant = 0x0400;
-constexpr std::uint16_t kStyleStrike = 0x4000;
-constexpr std::uint8_t kAttrFont1 = 0x01;
-constexpr std::uint8_t kAttrUnderline = 0x02;
-constexpr std::uint8_t kAttrSlant = 0x04;
-constexpr std::uint8_t kAttrInverse = 0x20;
-constexpr std::uint8_t kAttrStrike = 0x40;
-
 // The slanted rows: the top band shifts right and the bottom band left, each
 // keeping its outer pixel; the strike row.
 constexpr std::uint16_t kSlantTopRows = kGlyphRows == 16 ? 5 : 4;
@@ -193,28 +179,6 @@ std::uint8_t styled_row(std::uint8_t g, std::uint16_t r, std::uint16_t style) {
         g = static_cast<std::uint8_t>(~g);
     }
     return g;
-}
-
-// The style of one step: the request's, or the attribute byte's in place of
-// all but the thick underline.
-std::uint16_t step_style(std::uint16_t request_style, std::uint8_t attribute) {
-    std::uint16_t style = request_style & kStyleThickUnderline;
-    if ((attribute & kAttrFont1) != 0) {
-        style |= kStyleFont1;
-    }
-    if ((attribute & kAttrUnderline) != 0) {
-        style |= kStyleUnderline;
-    }
-    if ((attribute & kAttrSlant) != 0) {
-        style |= kStyleSlant;
-    }
-    if ((attribute & kAttrInverse) != 0) {
-        style |= kStyleInverse;
-    }
-    if ((attribute & kAttrStrike) != 0) {
-        style |= kStyleStrike;
-    }
-    return style;
 }
 
 } // namespace

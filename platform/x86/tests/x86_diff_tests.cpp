@@ -8,6 +8,7 @@
 #include "drivers/common/request.h"
 #include "platform/vga/vga.h"
 #include "platform/x86/image_runner.h"
+#include "platform/x86/tests/text_steps.h"
 #include "tests/support/request_steps.h"
 
 #include <gtest/gtest.h>
@@ -31,66 +32,6 @@ struct Sequence {
 };
 
 const Step graphics = call(req(drv::kCmdSetMode, 1));
-
-// A text string with its terminator, as a step's data.
-std::vector<std::uint8_t> text(std::initializer_list<std::uint8_t> bytes) {
-    std::vector<std::uint8_t> v(bytes);
-    v.push_back(0);
-    return v;
-}
-
-std::vector<Step> cell_text_steps() {
-    return {
-        graphics,
-        call(req(drv::kCmdFillRect, 0, 0, 0, 300, 100, 3)),
-        call(req(drv::kCmdDrawCellText, 0, 3, 2, 0, 0, 0x0107), text({'A', 'B'})),
-        call(req(drv::kCmdDrawCellText, 0, 10, 1, 0, 0, 0x0002),
-             text({1, 0xFF, 'A', 1, 0xFF, 'B', 1, 0x0C, 'C', 'C', 0xC9})),
-        call(req(drv::kCmdDrawCellText, 1, 0, 4, 0, 0, 0x0F00), text({1, 0xFF, 'W', 'W'})),
-        call(req(drv::kCmdDrawCellText, 0x40, 13, 7, 0, 0, 0x0F05), text({'H', 1, 9, 'H', 0xC9})),
-        call(req(drv::kCmdDrawCellText, 0x60, 101, 50, 0, 0, 0x000F), text({'M', 'M'})),
-        call(req(drv::kCmdSelectUpperSet, 1)),
-        call(req(drv::kCmdDrawCellText, 0, 0, 6, 0, 0, 0x000E), text({0xC9, 0xFF, 'x'}))};
-}
-
-std::vector<Step> styled_text_steps() {
-    std::vector<Step> steps = {graphics};
-    const std::uint16_t options[] = {0, 0x0100, 0x0300, 0x0103, 0x4500, 0x4403, 0x0701};
-    for (std::uint16_t i = 0; i < 7; ++i) {
-        steps.push_back(call(req(drv::kCmdDrawStyledText, options[i], 2, i, 0, 0, 0x0104),
-                             text({'Z', 'g', 0xE9, 1, 12, 0x91})));
-    }
-    steps.push_back(call(req(drv::kCmdDrawStyledText, 0x0100, 8, 0, 0, 0, 0x8F00), text({'Q'})));
-    // The attribute string follows the text in the same buffer, at offset 16.
-    DriverRequest with_attrs = req(drv::kCmdDrawStyledText, 0, 20, 2, 0, 0, 0x0E02);
-    with_attrs.attrs_offset = 16;
-    with_attrs.attrs_segment = x86::DriverMachine::data_segment;
-    std::vector<std::uint8_t> data = text({'X', 'Y', 1, 5, 'Y', 'Z'});
-    data.resize(16);
-    for (std::uint8_t a : {0x20, 0x00, 0x01, 0x25, 0x46, 0x43, 0x00}) {
-        data.push_back(a);
-    }
-    steps.push_back(call(with_attrs, data));
-    return steps;
-}
-
-std::vector<Step> field_text_steps() {
-    return {graphics,
-            call(req(drv::kCmdFillRect, 0, 0, 0, 400, 200, 2)),
-            call(req(drv::kCmdDrawFieldText, 0, 3, 0, 12, 30, 7, 99, 0, 0), text({'A', 'B', 'C'})),
-            call(req(drv::kCmdDrawFieldText, 1, 0, 0, 100, 11, 0x0E, 2, 1, 1), text({'A', 'B'})),
-            call(req(drv::kCmdDrawFieldText, 1, 0, 40, 100, 51, 0x0E, 2, 0, 1), text({'A', 'B'})),
-            call(req(drv::kCmdDrawFieldText, 0, 8, 60, 200, 101, 0x0F, 2, 1, 0),
-                 text({'A', 1, 4, 'B', 'C', '\n', 'D', 0xE9, '\n', 'E', 'F'})),
-            call(req(drv::kCmdDrawFieldText, 1, 150, 0, 250, 11, 9, 99, 0, 9), text({'K'})),
-            call(req(drv::kCmdDrawFieldText, 0, 200, 120, 300, 131, 0xFF, 0, 0xFFFF, 0),
-                 text({'K', 'L'})),
-            call(req(drv::kCmdDrawFieldText, 0, 250, 150, 637, 165, 0x0A, 0, 0, 4),
-                 text({'l', 'o', 'n', 'g', ' ', 't', 'e', 'x', 't', ' ', 'r', 'u', 'n', 's',
-                       ' ', 'p', 'a', 's', 't', ' ', 't', 'h', 'e', ' ', 'e', 'n', 'd', ' ',
-                       'o', 'f', ' ', 't', 'h', 'e', ' ', 'b', 'o', 'x', '.', '.', '.', '.',
-                       '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.', '.'}))};
-}
 
 std::vector<Sequence> sequences() {
     std::vector<Sequence> s;
@@ -159,13 +100,10 @@ std::vector<Sequence> sequences() {
                        bytes(8 * 10, 0xC3, 0x11)),
                   call(req(drv::kCmdPutBitmap, 2, 5, 3, 5 + 29, 3 + 15, 9, 4),
                        std::vector<std::uint8_t>(4 * 16))}});
-    s.push_back({"CellText", cell_text_steps()});
-    s.push_back({"StyledText", styled_text_steps()});
-    s.push_back({"FieldText", field_text_steps()});
-    s.push_back({"FillCells",
-                 {graphics, call(req(drv::kCmdFillCells, 0, 5, 3, 9, 7, 0x0C0A, 0xB1)),
-                  call(req(drv::kCmdFillCells, 0, 0, 0, 0, 0, 0x0100, 'A')),
-                  call(req(drv::kCmdFillCells, 0, 70, 20, 79, 28, 0x0F01, 1))}});
+    s.push_back({"CellText", text_steps::cell_text()});
+    s.push_back({"StyledText", text_steps::styled_text()});
+    s.push_back({"FieldText", text_steps::field_text()});
+    s.push_back({"FillCells", text_steps::fill_cells()});
     s.push_back({"FillCellsAcrossBanksV7",
                  {graphics, call(req(drv::kCmdFillCells, 0, 5, 30, 120, 34, 0x0C0A, 0xDB)),
                   call(req(drv::kCmdFillCells, 0, 0, 31, 127, 47, 0x0E01, '#'))},
