@@ -479,7 +479,7 @@ std::string Machine::host_cwd() const {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path("", d->cwd, components))
         return d->root_path;
-    int fd = hostfs::open_directory(d->root_fd, components);
+    int fd = hostfs::open_directory(names_, d->root_fd, components);
     if (fd < 0)
         return d->root_path;
     ::close(fd);
