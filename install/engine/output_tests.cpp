@@ -1,8 +1,8 @@
 #include "install/engine/output.h"
 
-#include "install/engine/checked_io.h"
 #include "install/engine/engine_test_fixture.h"
 #include "install/engine/paths.h"
+#include "install/files/checked_io.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // texts and the critical-error and Ctrl-Break handlers.
 #include "install/screen/errors.h"
 
+#include "install/dos.h"            // the DOS heap, standard error, access test, exit
 #include "install/screen/dialogs.h" // wait_esc, press_any_key, ask_yes_no
-#include "install/screen/dos.h"     // the DOS heap, standard error, access test, exit
 #include "install/screen/screen.h"  // error_win, verify_win, wputs, screen_reset
 
 #include <cstdarg> // va_list for fatal
@@ -68,6 +68,10 @@ void fatal(const char* format, ...) {
 void fatal_early(const char* message) {
     char text[120];
     std::snprintf(text, sizeof text, "\n\n\n\nFATAL ERROR: %s\n\n", message);
+    // DOS writes the report at the cursor, which the installer's screen may
+    // have parked anywhere: give the screen back first so that it starts at
+    // the top of a clear one, whole and with its blank lines.
+    screen_reset();
     write_stderr(text);
     press_any_key();
     exit_install();
@@ -93,6 +97,7 @@ void* s_calloc(size_t count, size_t size, const char* caller) {
     char text[120];
     std::snprintf(text, sizeof text, "FATAL ERROR: Out of memory in s_calloc, caller: %s\n",
                   caller);
+    screen_reset(); // as in fatal_early
     write_stderr(text);
     write_stderr("Press any key to continue ...");
     get_key();

@@ -2,7 +2,7 @@
 // stack, teletype output and the keyboard.
 #include "install/screen/screen.h"
 
-#include "install/screen/dos.h" // BIOS calls, far memory, ports, DOS heap and streams
+#include "install/dos.h" // BIOS calls, far memory, ports, DOS heap and streams
 
 #include <algorithm> // std::min, std::max
 #include <cstdarg>   // va_list for wputs
@@ -114,6 +114,9 @@ void write_cell(uint8_t ch, uint8_t attr) {
 // --- Errors ---------------------------------------------------------------------
 
 void screen_error(const char* message) {
+    // The report starts at the top of a clear screen, not where the cursor
+    // was parked.
+    screen_reset();
     dos_write_stderr("\n", 1);
     dos_write_stderr(message, std::strlen(message));
     dos_write_stderr("\n", 1);

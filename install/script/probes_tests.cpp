@@ -1,5 +1,6 @@
 // The value keywords on PC models of different make-up, read through the
 // expression evaluator from real script files.
+#include "install/files/checked_io.h"
 #include "install/script/script_test_fixture.h"
 
 #include <string>

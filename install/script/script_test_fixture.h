@@ -2,12 +2,12 @@
 // reader on a script of the test's own: the set-up of the script tests.
 #pragma once
 
-#include "install/screen/dos.h"
+#include "install/dos.h"
+#include "install/plan/plan.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 #include "install/script/conditions.h"
-#include "install/script/plan.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
 #include "platform/pc/keys.h"
@@ -26,7 +26,6 @@ class ScriptFixture : public ::testing::Test {
     ~ScriptFixture() override {
         close_script();
         reader.project = nullptr;
-        reset_project(project);
         pc::bind(nullptr);
     }
 
@@ -92,6 +91,7 @@ class ScriptFixture : public ::testing::Test {
         return {};
     }
 
+    Project project{};
     testing_support::TempDir a, c;
     std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;

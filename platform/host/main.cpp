@@ -1,6 +1,6 @@
 // `install` on this workstation: the launcher's options describe the PC it
 // runs on; the installer itself reads no arguments.
-#include "install/script/main_flow.h"
+#include "install/main/main_flow.h"
 #include "platform/host/launcher.h"
 #include "platform/host/terminal.h"
 

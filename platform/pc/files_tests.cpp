@@ -1,5 +1,5 @@
 // The DOS file, drive and directory services on real folders.
-#include "install/screen/dos.h"
+#include "install/dos.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
 

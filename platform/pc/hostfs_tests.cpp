@@ -1,6 +1,6 @@
 // DOS paths from scripts and library headers must never reach outside the
 // drive's folder, whatever they hold.
-#include "install/screen/dos.h"
+#include "install/dos.h"
 #include "platform/pc/hostfs.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"

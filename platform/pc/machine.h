@@ -3,7 +3,7 @@
 // video state, the keyboard queue, the interrupt handlers the installer
 // installs, and the machine profile that the probes read.
 //
-// The installer reaches it only through install/screen/dos.h; the launcher and
+// The installer reaches it only through install/dos.h; the launcher and
 // the tests set it up and drive it through this class.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "platform/pc/drives.h"
 #include "platform/pc/profile.h"
 
-#include "install/screen/dos.h"
+#include "install/dos.h"
 
 #include <array>
 #include <cstdint>
@@ -58,6 +58,13 @@ class Machine {
     // The current drive and directory at start ("A:\" or "C:\SUB\DIR").
     // Returns false when the drive is not mapped or the directory is missing.
     bool set_start(const std::string& dos_directory);
+    // The machine as at power-on, cheaply, for one run after another (a
+    // fuzzer's inputs): files closed, the heap and memory as the constructor
+    // leaves them, no keys, handlers, faults or break, the environment a new
+    // copy of the process's; the drives stay mapped with their first medium
+    // in and every current directory at the root, the current drive A:
+    // (set_start again). The console stays attached.
+    void restart();
     void attach_console(Console* console) { console_ = console; }
     Console* console() const { return console_; }
     const MachineProfile& profile() const { return profile_; }

@@ -32,7 +32,24 @@ std::string disk_name(const std::string& raw, int line) {
     if (name.empty() || name.size() > 100 || !std::all_of(name.begin(), name.end(), name_char) ||
         name.front() == '\\' || name.find(':') != std::string::npos)
         throw ManifestError(line, "not a file name for the distribution disk: " + raw);
+    // "." and ".." would name a file outside the disk's folder, or none.
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find('\\', start), name.size());
+        std::string_view part = std::string_view(name).substr(start, end - start);
+        if (part == "." || part == "..")
+            throw ManifestError(line, "not a file name for the distribution disk: " + raw);
+        start = end + 1;
+    }
     return name;
+}
+
+// Each file of a disk has one name, and DISK.ID is the disk's own.
+void check_new_name(const DiskSpec& disk, const std::string& name, int line) {
+    if (name == "DISK.ID")
+        throw ManifestError(line, "DISK.ID is the disk's identity, not a file of the product");
+    for (const EntrySpec& e : disk.entries)
+        if (e.name == name)
+            throw ManifestError(line, name + " is on the disk already");
 }
 
 struct Line {
@@ -198,6 +215,9 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
                 throw ManifestError(number, "disk takes LABEL FOLDER");
             if (line.words[1].find('"') != std::string::npos || line.words[1].size() > 99)
                 throw ManifestError(number, "a disk label has at most 99 characters, no quote");
+            for (const DiskSpec& d : m.disks)
+                if (d.folder == line.words[2])
+                    throw ManifestError(number, "two disks in the folder " + d.folder);
             m.disks.push_back({line.words[1], line.words[2], {}});
         } else if (word == "file" || word == "compress") {
             if (m.disks.empty())
@@ -217,6 +237,7 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
                         number};
             if (e.kind == EntryKind::Compressed && name.size() > member_name_max)
                 throw ManifestError(number, "a compressed file's name has at most 14 characters");
+            check_new_name(m.disks.back(), name, number);
             m.disks.back().entries.push_back(std::move(e));
         } else if (word == "library") {
             if (m.disks.empty())
@@ -229,6 +250,7 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
             size_t slash = name.find_last_of('\\');
             if (name.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
                 name += ".LIF";
+            check_new_name(m.disks.back(), name, number);
             m.disks.back().entries.push_back(
                 {EntryKind::Library, {}, name, date, line.extra, {}, number});
             library = &m.disks.back().entries.back();
@@ -239,6 +261,9 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
             std::string name = source_and_name(line, number, next);
             if (name.size() > member_name_max)
                 throw ManifestError(number, "a member name has at most 14 characters");
+            for (const MemberSpec& ms : library->members)
+                if (ms.name == name)
+                    throw ManifestError(number, name + " is in the library already");
             Method method = Method::Stored;
             if (next < line.words.size()) {
                 if (line.words[next] == "lzw")

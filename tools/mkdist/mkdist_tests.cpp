@@ -188,6 +188,14 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
         {head + "end\n", 3, "end without library"},
         {"product P 1\ndisk \"Label \\\"quoted\\\"\" d\n", 2, "no quote"},
         {head + "file \"x\n", 3, "unterminated"},
+        // What would overwrite another file of the disks, or land outside them.
+        {head + "disk E d1\n", 3, "two disks in the folder d1"},
+        {head + "file x as A.TXT\ncompress y as a.txt\n", 4, "A.TXT is on the disk already"},
+        {head + "file x.lif\nlibrary X\nmember y\nend\n", 4, "X.LIF is on the disk already"},
+        {head + "library L\nmember x as M\nmember y as M\nend\n", 5, "in the library already"},
+        {head + "file x as disk.id\n", 3, "identity"},
+        {head + "file x as SUB\\..\\..\\X\n", 3, "not a file name"},
+        {head + "file x as .\n", 3, "not a file name"},
     };
     for (const Case& k : cases) {
         try {
