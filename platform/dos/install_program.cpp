@@ -1,5 +1,5 @@
 // INSTALL.EXE's body: the installer, which ends through dos_exit.
-#include "install/script/main_flow.h"
+#include "install/main/main_flow.h"
 #include "platform/dos/program.h"
 
 int dos::program_main() {

@@ -6,7 +6,7 @@
 // handlers as the workstation's machine model delivers them: the critical-error handler right
 // after the failing DOS call (the real-mode recorder has failed it), the break handler at the
 // next DOS service called.
-#include "install/screen/dos.h"
+#include "install/dos.h"
 
 #include "platform/dos/program.h"
 #include "platform/dos/realmode.h"
