@@ -4,7 +4,6 @@
 
 #include "platform/pc/cp437.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +106,7 @@ void Machine::restart() {
         if (eq && eq != *e)
             set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
     }
-    std::fill(memory_.begin(), memory_.end(), 0);
+    std::memset(memory_.data(), 0, memory_.size());
     video_mode_ = 3;
     cursor_row_ = 0;
     cursor_col_ = 0;
