@@ -7,7 +7,6 @@
 #include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/copy_buffer.h"
-#include "install/engine/diskid.h"
 #include "install/engine/expand.h"
 #include "install/engine/install_pass.h"
 #include "install/passes/choices.h"
@@ -91,7 +90,6 @@ void run_install(Session& s) {
     // Reset the reader and the decompressor, then find the script.
     reset_reader();
     reader.project = &s.project;
-    diskid_reset();
     expand_state_reset();
     script_path_from_cwd(s.script, s.project);
     int script = open_script(s.script, s.project, true);
