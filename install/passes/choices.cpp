@@ -8,6 +8,7 @@
 #include "install/screen/editor.h"    // select_list and the state that puts its marks
 #include "install/screen/errors.h"    // fatal, the syntax errors, doserror_text, exit_install
 #include "install/screen/screen.h"    // console_win, anykey_win, the cursor and viewport
+#include "install/screen/ui.h"        // the marks of the lists
 #include "install/script/reader.h"    // tokens, expect, get_str, get_number
 
 #include <algorithm> // std::min, std::max
@@ -30,19 +31,18 @@ int out_drive_blocks = 0;
 int group_blocks = 0;
 
 // The keys of the current group or option list; the list reads them through
-// list_group_keys and list_option_keys while it draws its marks.
+// ui().list.group_keys and ui().list.option_keys while it draws its marks.
 char group_keys[max_group_items];
 uint16_t option_keys[max_option_items];
 
-// The plan whose choices the lists mark.
-const Project* marked = nullptr;
-
-bool group_selected(char letter) {
-    return marked && marked->groups && letter && std::strchr(marked->groups, letter);
+// The marks of a list: the plan's choices.
+bool group_selected(const void* plan, char letter) {
+    const auto* marked = static_cast<const Project*>(plan);
+    return marked->groups && letter && std::strchr(marked->groups, letter);
 }
 
-bool option_selected(uint16_t number) {
-    for (const OptionNode* n = marked ? marked->options : nullptr; n; n = n->next)
+bool option_selected(const void* plan, uint16_t number) {
+    for (const OptionNode* n = static_cast<const Project*>(plan)->options; n; n = n->next)
         if (n->value == number)
             return true;
     return false;
@@ -90,8 +90,7 @@ void choices_reset() {
 }
 
 void bind_list_marks(Project& p) {
-    marked = &p;
-    list_plan = {group_selected, option_selected};
+    ui().list.plan = {&p, group_selected, option_selected};
 }
 
 void ask_disk_type(Project& p) {
@@ -105,7 +104,7 @@ void ask_disk_type(Project& p) {
     tty_puts("  please select \"Floppy Disk\".");
 
     static const char* const items[] = {"Hard Disk", "Floppy Disk"};
-    list_kind = 0;
+    ui().list.kind = 0;
     int chosen = select_list(items, 5, 33, 6, 47, 1, 0);
     if (chosen < 0)
         terminate_install();
@@ -152,7 +151,7 @@ void get_out_drive(Project& p) {
     char letter = 0;
     for (;;) {
         if (count > 1) {
-            list_kind = 0;
+            ui().list.kind = 0;
             int chosen = select_list(items, 5, 34, list_bottom(count, 11), 45, count - 1, current);
             if (chosen < 0)
                 terminate_install();
@@ -265,8 +264,8 @@ void get_groups(Project& p) {
     }
 
     bind_list_marks(p);
-    list_kind = 1;
-    list_group_keys = group_keys;
+    ui().list.kind = 1;
+    ui().list.group_keys = group_keys;
     int left = (80 - width) / 2;
     int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0);
     if (chosen < 0) {
@@ -277,7 +276,7 @@ void get_groups(Project& p) {
 
     // With check marks the item "Z" stands for "none of these".
     char letter = group_keys[chosen];
-    if (!(list_marks && letter == 'Z')) {
+    if (!(ui().list.marks && letter == 'Z')) {
         size_t held = group_blocks > 0 && p.groups ? std::strlen(p.groups) : 0;
         auto* groups = static_cast<char*>(s_calloc(1, held + 2, "get_groups"));
         if (held)
@@ -293,7 +292,7 @@ void get_groups(Project& p) {
 void get_option(Project& p) {
     char* texts[max_option_items];
     int count = 0;
-    list_marks = 0;
+    ui().list.marks = 0;
     for (;;) {
         int16_t token = block_text(p);
         if (token == TK_ENDOPTION)
@@ -314,8 +313,8 @@ void get_option(Project& p) {
         fatal("%s string to long", "@OPTION");
 
     bind_list_marks(p);
-    list_kind = 2;
-    list_option_keys = option_keys;
+    ui().list.kind = 2;
+    ui().list.option_keys = option_keys;
     int left = (80 - width) / 2;
     OptionNode** tail = &p.options;
     while (*tail)
@@ -330,13 +329,13 @@ void get_option(Project& p) {
             terminate_install();
         current = chosen;
         uint16_t number = option_keys[chosen];
-        if (list_marks && number == option_done)
+        if (ui().list.marks && number == option_done)
             break;
         OptionNode* node = plan_new<OptionNode>("get_option");
         node->value = number;
         *tail = node;
         tail = &node->next;
-        if (!list_marks)
+        if (!ui().list.marks)
             break;
     }
     release(texts, count);
