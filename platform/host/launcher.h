@@ -23,6 +23,7 @@ struct LaunchOptions {
     pc::MachineProfile profile = pc::default_profile();
     std::vector<std::pair<std::string, std::string>> environment; // --env
     bool help = false;
+    bool no_programs = false; // --no-programs
 };
 
 // Parses the command line (argv[0] excluded). Returns an error text, or "".
