@@ -1,7 +1,7 @@
 # The two commands of the README: `make demo` and `make test`.
 # Each installs the Debian packages it needs, configures and builds.
 
-.PHONY: all setup build-sanitize build-release test demo format-check clean
+.PHONY: all setup build-sanitize build-release test demo fuzz format-check clean
 
 all: build-release
 
@@ -21,6 +21,14 @@ test: build-sanitize
 
 demo: build-release
 	./scripts/demo build/release
+
+# The fuzz targets, built with clang and libFuzzer, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/setup fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	./scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
 format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

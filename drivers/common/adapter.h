@@ -73,6 +73,13 @@ OMBREL_ADAPTER_API std::uint8_t vmem_read(std::uint16_t offset);
 // stores into the planes enabled by the map mask.
 OMBREL_ADAPTER_API void vmem_write(std::uint16_t offset, std::uint8_t value);
 
+// Reads and writes back each of the `count` bytes from A000h:`offset` upwards, one after the
+// other: each read loads the latches and the write that follows stores the byte just read
+// through the current write mode, so every byte is read once and written once, exactly as
+// vmem_read then vmem_write of the value read. Under one bit mask with set/reset on all planes
+// this paints a run of bytes. The run stays inside the window: `offset` + `count` <= 10000h.
+OMBREL_ADAPTER_API void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count);
+
 // --- Video BIOS (INT 10h) ---------------------------------------------------
 
 // INT 10h, AH = 00h, AL = `mode`: sets a BIOS video mode and clears the screen.

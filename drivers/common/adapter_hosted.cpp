@@ -182,6 +182,13 @@ void vmem_write(std::uint16_t offset, std::uint8_t value) {
     machine().display().memory_write(offset, value);
 }
 
+void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
+    vga::Adapter& display = machine().display();
+    for (; count != 0; --count, ++offset) {
+        display.memory_write(offset, display.memory_read(offset));
+    }
+}
+
 void bios_set_mode(std::uint8_t mode) {
     machine().display().bios_set_mode(mode);
 }

@@ -71,6 +71,24 @@ inline void vmem_write(std::uint16_t offset, std::uint8_t value) {
     asm volatile("movb %b0, %%gs:(%k1)" : : "q"(value), "r"(std::uint32_t{offset}) : "memory");
 }
 
+// A string move onto itself: with DS = ES = the window and SI = DI, `rep movsb` reads each byte
+// (loading the latches) and writes it straight back, one instruction for the whole run.
+inline void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
+    std::uint16_t source = offset;
+    std::uint16_t window;
+    asm volatile("movw %%gs, %w3\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "+S"(source), "+D"(offset), "+c"(count), "=&r"(window)
+                 :
+                 : "memory");
+}
+
 namespace realmode {
 
 // INT 10h with AX, BX, CX, DX as given. The BIOS may change BP, SI, DI, DS and ES; they are
@@ -192,9 +210,13 @@ inline bool ai_query_entry_table(FarPtr* table) {
     return true;
 }
 
-// The interface functions are far procedures that remove their one far-pointer argument. All
-// 32-bit registers and the segment registers are kept around the call, since nothing is known
-// about what the interface preserves.
+// The interface functions are far procedures that remove their one far-pointer argument. They
+// run on the stack the host program called the driver with (entry_caller_stack, saved by the
+// entry stub), not on the driver's small private one: the driver's registers go on its own
+// stack, whose pointer waits in entry_driver_stack, the call goes out on the caller's with the
+// driver's data segment pushed under the argument so that the way back can be found whatever the
+// interface leaves in DS. All 32-bit registers and the segment registers are kept around the call,
+// since nothing is known about what the interface preserves.
 inline void ai_call(FarPtr function, FarPtr block) {
     realmode::ai_target = function;
     asm volatile("pushal\n\t"
@@ -202,9 +224,15 @@ inline void ai_call(FarPtr function, FarPtr block) {
                  "pushw %%es\n\t"
                  "pushw %%fs\n\t"
                  "pushw %%gs\n\t"
+                 "movl %%esp, entry_driver_stack\n\t"
+                 "movw %%ss, entry_driver_stack+4\n\t"
+                 "lss entry_caller_stack, %%esp\n\t"
+                 "pushw %%ds\n\t"
                  "pushw %w0\n\t"
                  "pushw %w1\n\t"
                  "lcallw *realmode_ai_target\n\t"
+                 "popw %%ds\n\t"
+                 "lss entry_driver_stack, %%esp\n\t"
                  "popw %%gs\n\t"
                  "popw %%fs\n\t"
                  "popw %%es\n\t"

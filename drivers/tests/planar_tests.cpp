@@ -177,6 +177,58 @@ TEST_P(Planar, PatternIsAlignedToTheScreen) {
     }
 }
 
+// Patterns whose two bytes agree in some rows and differ in others, over
+// rectangles with no, one, two and many middle bytes and both parities of
+// the first column: each pixel follows its pattern bit, every byte of the
+// rectangle is read once and written once per line, and the register writes
+// per line do not grow with the width.
+TEST_P(Planar, FillRectThroughMixedPatterns) {
+    std::vector<std::uint8_t> pattern(32);
+    for (int r = 0; r < 16; ++r) {
+        const bool same = r % 3 != 0;
+        pattern[2 * r] = static_cast<std::uint8_t>(0x5A ^ (r * 37));
+        pattern[2 * r + 1] = same ? pattern[2 * r] : static_cast<std::uint8_t>(0xC3 ^ (r * 11));
+    }
+    pattern[2 * 4] = pattern[2 * 4 + 1] = 0xFF; // a solid row
+    pattern[2 * 7] = pattern[2 * 7 + 1] = 0x00; // an empty one
+    h->set_pattern(pattern);
+    struct Rect {
+        std::uint16_t x1, y1, x2, y2;
+    };
+    const Rect rects[] = {{10, 3, 12, 20},   // one byte
+                          {13, 5, 17, 40},   // two bytes, no middle
+                          {6, 7, 23, 30},    // one middle byte
+                          {9, 2, 33, 19},    // two middle bytes, first column odd
+                          {16, 9, 47, 26},   // two middle bytes, first column even
+                          {3, 11, 301, 45},  // many, odd middle count
+                          {8, 11, 311, 45},  // many, even middle count
+                          {0, 0, 639, 349}}; // the whole drvega screen
+    std::uint32_t seed = 40;
+    for (const Rect& r : rects) {
+        scribble(d(), ++seed);
+        auto expected = snapshot(d());
+        d().reset_counters();
+        h->fill(r.x1, r.y1, r.x2, r.y2, 0x09);
+        for (int y = r.y1; y <= r.y2; ++y) {
+            for (int x = r.x1; x <= r.x2; ++x) {
+                const std::uint8_t bits =
+                    pattern[static_cast<std::size_t>(2 * (y % 16) + x / 8 % 2)];
+                if (bits & (0x80 >> (x % 8))) {
+                    expected[static_cast<std::size_t>(y * width() + x)] = 0x09;
+                }
+            }
+        }
+        ASSERT_EQ(snapshot(d()), expected) << r.x1 << "," << r.y1 << " - " << r.x2 << "," << r.y2;
+        const std::uint32_t bytes =
+            static_cast<std::uint32_t>((r.x2 / 8 - r.x1 / 8 + 1) * (r.y2 - r.y1 + 1));
+        EXPECT_EQ(d().counters().memory_reads, bytes);
+        EXPECT_EQ(d().counters().memory_writes, bytes);
+        const std::uint32_t lines = static_cast<std::uint32_t>(r.y2 - r.y1 + 1);
+        EXPECT_LE(d().counters().register_writes, 4 * lines + 16) << r.x1 << "-" << r.x2;
+        expect_rest_state(d(), "FillRect with a pattern");
+    }
+}
+
 TEST_P(Planar, ReadBlockLayoutAndWriteBlockRoundTrip) {
     scribble(d(), 4);
     const auto original = snapshot(d());

@@ -2,10 +2,10 @@
 
 #include "install/bootfiles/commit.h"
 #include "install/bootfiles/text.h"
-#include "install/engine/checked_io.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/plan.h"
 #include "install/script/reader.h"
 
 #include <string>

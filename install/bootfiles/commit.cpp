@@ -1,13 +1,13 @@
 #include "install/bootfiles/commit.h"
 
 #include "install/bootfiles/text.h"
-#include "install/engine/checked_io.h"
+#include "install/dos.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 #include "install/script/conditions.h"
-#include "install/script/plan.h"
 #include "install/script/reader.h"
 
 #include <cstdarg>

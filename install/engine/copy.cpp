@@ -1,22 +1,21 @@
 #include "install/engine/copy.h"
 
-#include "install/engine/checked_io.h"
+#include "install/dos.h"
+#include "install/engine/copy_buffer.h"
+#include "install/engine/crc16.h"
 #include "install/engine/expand.h"
 #include "install/engine/library.h"
 #include "install/engine/output.h"
 #include "install/engine/target.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/main_flow.h"
-#include "install/script/plan.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-
-CopyState copy_state = {nullptr, -1, -1, {}, nullptr};
 
 namespace {
 
@@ -48,14 +47,14 @@ void check_escape() {
         terminate_install();
 }
 
-uint32_t buffer_size() {
-    return static_cast<uint32_t>(copy_buffer.end - copy_buffer.start);
+uint32_t buffer_size(CopyState& pipeline) {
+    return static_cast<uint32_t>(pipeline.buffer.end - pipeline.buffer.start);
 }
-uint32_t buffer_tail() {
-    return static_cast<uint32_t>(copy_buffer.end - copy_buffer.fill);
+uint32_t buffer_tail(CopyState& pipeline) {
+    return static_cast<uint32_t>(pipeline.buffer.end - pipeline.buffer.fill);
 }
-bool nearly_full() {
-    return buffer_size() / 10 > buffer_tail();
+bool nearly_full(CopyState& pipeline) {
+    return buffer_size(pipeline) / 10 > buffer_tail(pipeline);
 }
 
 // Every entry after `entry` in its list is a library file without members.
@@ -66,16 +65,16 @@ bool only_empty_libraries_follow(const FileDef& entry) {
     return true;
 }
 
-void flush_and_reset(Project& p, FileDef& copy) {
-    flushram(p, copy_state.pending);
+void flush_and_reset(CopyState& pipeline, Project& p, FileDef& copy) {
+    flushram(pipeline, p, pipeline.pending);
     if (copy.flags & FILE_DONE) {
-        copy_state.pending = nullptr;
+        pipeline.pending = nullptr;
     } else {
-        copy_state.pending = &copy;
+        pipeline.pending = &copy;
         copy.next = nullptr;
-        copy.buf_data = copy_buffer.start;
+        copy.buf_data = pipeline.buffer.start;
     }
-    copy_buffer.fill = copy_buffer.start;
+    pipeline.buffer.fill = pipeline.buffer.start;
 }
 
 // Asks whether to skip a damaged entry; No ends the installation.
@@ -86,15 +85,15 @@ void skip_or_abort(FileDef& copy) {
     progress("      Skipping: ", copy.name);
 }
 
-FileDef* make_copy(const FileDef& entry) {
+FileDef* make_copy(CopyState& pipeline, const FileDef& entry) {
     FileDef* copy;
-    if (!copy_state.pending) {
+    if (!pipeline.pending) {
         copy = static_cast<FileDef*>(s_calloc(1, sizeof(FileDef), "copy 1"));
-        copy_state.pending = copy;
-        copy_buffer.fill = copy_buffer.start;
+        pipeline.pending = copy;
+        pipeline.buffer.fill = pipeline.buffer.start;
     } else {
         copy = static_cast<FileDef*>(s_calloc(1, sizeof(FileDef), "copy 2"));
-        FileDef* last = copy_state.pending;
+        FileDef* last = pipeline.pending;
         while (last->next)
             last = last->next;
         last->next = copy;
@@ -106,38 +105,30 @@ FileDef* make_copy(const FileDef& entry) {
 
 } // namespace
 
-void copy_reset() {
-    copy_state.pending = nullptr;
-    copy_state.in_handle = -1;
-    copy_state.out_handle = -1;
-    copy_state.cur_label[0] = '\0';
-    copy_state.crc_buf = nullptr; // a new run starts without one
-}
-
-void read_entry(Project& p, DiskDef& disk, FileDef& entry) {
+void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) {
     // A new working floppy: what is buffered for the old one goes out first.
     if ((p.flags & PROJECT_REMOVABLE) && entry.out_label) {
-        if (copy_state.pending && strcasecmp(entry.out_label, copy_state.cur_label) != 0) {
-            flushram(p, copy_state.pending);
-            copy_state.pending = nullptr;
-            copy_buffer.fill = copy_buffer.start;
-            std::snprintf(copy_state.cur_label, sizeof copy_state.cur_label, "%s", entry.out_label);
-        } else if (!copy_state.cur_label[0]) {
-            std::snprintf(copy_state.cur_label, sizeof copy_state.cur_label, "%s", entry.out_label);
+        if (pipeline.pending && strcasecmp(entry.out_label, pipeline.cur_label) != 0) {
+            flushram(pipeline, p, pipeline.pending);
+            pipeline.pending = nullptr;
+            pipeline.buffer.fill = pipeline.buffer.start;
+            std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s", entry.out_label);
+        } else if (!pipeline.cur_label[0]) {
+            std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s", entry.out_label);
         }
     }
 
-    FileDef& copy = *make_copy(entry);
+    FileDef& copy = *make_copy(pipeline, entry);
     if (file_kind(copy) == KIND_LIBRARY && !copy.members)
         return;
-    copy_state.in_handle = s_open_in(p, disk, copy, copy_state.in_handle);
+    pipeline.in_handle = s_open_in(p, disk, copy, pipeline.in_handle);
     if (file_kind(copy) == KIND_LIBRARY)
         return;
 
     copy.read = 0;
     copy.written = 0;
     if (copy.stored_size > 0)
-        copy.buf_data = copy_buffer.fill;
+        copy.buf_data = pipeline.buffer.fill;
 
     char source[160];
     if (file_kind(copy) == KIND_MEMBER)
@@ -152,27 +143,27 @@ void read_entry(Project& p, DiskDef& disk, FileDef& entry) {
     while (copy.read < copy.stored_size) {
         check_escape();
         uint32_t rest = copy.stored_size - copy.read;
-        uint32_t tail = buffer_tail();
+        uint32_t tail = buffer_tail(pipeline);
         if (tail < rest)
             rest = tail - tail_reserve;
         uint32_t chunk = rest < read_chunk ? rest : read_chunk;
-        s_read(copy_state.in_handle, copy_buffer.fill, chunk);
+        s_read(pipeline.in_handle, pipeline.buffer.fill, chunk);
         if (checking) {
             if (first_chunk)
                 progress("     Verifying: ", copy.name);
-            crc = crc16(crc, copy_buffer.fill, chunk);
+            crc = crc16(crc, pipeline.buffer.fill, chunk);
         }
         first_chunk = false;
-        copy_buffer.fill += chunk;
+        pipeline.buffer.fill += chunk;
         copy.offset += chunk;
         copy.read += chunk;
-        if (nearly_full())
-            flush_and_reset(p, copy);
+        if (nearly_full(pipeline))
+            flush_and_reset(pipeline, p, copy);
     }
 
     if (file_kind(copy) != KIND_MEMBER || !entry.next) {
-        s_close(copy_state.in_handle);
-        copy_state.in_handle = -1;
+        s_close(pipeline.in_handle);
+        pipeline.in_handle = -1;
     }
 
     if ((copy.flags & FILE_CHECK_CRC) && crc != copy.stored_crc) {
@@ -185,27 +176,27 @@ void read_entry(Project& p, DiskDef& disk, FileDef& entry) {
         skip_or_abort(copy);
     }
 
-    if (!entry.next || only_empty_libraries_follow(entry) || nearly_full())
-        flush_and_reset(p, copy);
+    if (!entry.next || only_empty_libraries_follow(entry) || nearly_full(pipeline))
+        flush_and_reset(pipeline, p, copy);
 }
 
-void flushram(Project& p, FileDef* first) {
+void flushram(CopyState& pipeline, Project& p, FileDef* first) {
     for (FileDef* copy = first; copy; copy = copy->next) {
         if (!copy->buf_data && !(copy->flags & FILE_SKIPPED) && copy->stored_size != 0)
             break;
         check_escape();
         if ((copy->flags & (FILE_DONE | FILE_SKIPPED)) || file_kind(*copy) == KIND_LIBRARY) {
-            if (copy_state.out_handle >= 0) {
-                s_close(copy_state.out_handle);
-                copy_state.out_handle = -1;
+            if (pipeline.out_handle >= 0) {
+                s_close(pipeline.out_handle);
+                pipeline.out_handle = -1;
             }
             continue;
         }
 
         char target[256];
         target_path(p, *copy, target, sizeof target);
-        if (copy->written == 0 || copy_state.out_handle < 0) {
-            copy_state.out_handle = open_output(p, *copy);
+        if (copy->written == 0 || pipeline.out_handle < 0) {
+            pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
             if (copy->written == 0)
                 progress("       Writing: ", target);
         }
@@ -213,7 +204,7 @@ void flushram(Project& p, FileDef* first) {
         uint32_t rest = copy->read - copy->written;
         for (uint32_t n = rest / write_chunk; n > 0; --n) {
             check_escape();
-            s_write(p.out_drive, copy->buf_data, write_chunk, copy_state.out_handle);
+            s_write(p.out_drive, copy->buf_data, write_chunk, pipeline.out_handle);
             copy->written += write_chunk;
             copy->buf_data += write_chunk;
         }
@@ -221,7 +212,7 @@ void flushram(Project& p, FileDef* first) {
         if (rest > write_chunk)
             fatal("Internal error in flushram");
         if (rest > 0)
-            s_write(p.out_drive, copy->buf_data, rest, copy_state.out_handle);
+            s_write(p.out_drive, copy->buf_data, rest, pipeline.out_handle);
         copy->written += rest;
         copy->buf_data = nullptr;
 
@@ -229,16 +220,16 @@ void flushram(Project& p, FileDef* first) {
             // Only the last copy can be incomplete. With one drive for input
             // and output no file stays open on a disk that is taken out.
             if (p.out_drive == p.in_drive) {
-                s_close(copy_state.out_handle);
-                copy_state.out_handle = -1;
+                s_close(pipeline.out_handle);
+                pipeline.out_handle = -1;
             }
             break;
         }
 
         copy->flags |= FILE_DONE;
-        s_set_ftime(copy_state.out_handle, copy->ftime, target);
-        s_close(copy_state.out_handle);
-        copy_state.out_handle = -1;
+        s_set_ftime(pipeline.out_handle, copy->ftime, target);
+        s_close(pipeline.out_handle);
+        pipeline.out_handle = -1;
         if (copy->flags & FILE_DECOMPRESS) {
             progress(" Decompressing: ", target);
             decompress_file(p, *copy);
@@ -252,16 +243,16 @@ void flushram(Project& p, FileDef* first) {
                 retry_abort(alert_win);
             }
             progress("     Verifying: ", target);
-            crc_ok(*copy, handle);
+            crc_ok(pipeline, *copy, handle);
             s_close(handle);
         }
     }
 }
 
-void crc_ok(FileDef& entry, int handle) {
+void crc_ok(CopyState& pipeline, FileDef& entry, int handle) {
     uint32_t position = s_seek(handle, 0, DOS_SEEK_CUR);
-    if (!copy_state.crc_buf)
-        copy_state.crc_buf = static_cast<uint8_t*>(s_calloc(1, verify_chunk, "crc_ok"));
+    if (!pipeline.crc_buf)
+        pipeline.crc_buf = static_cast<uint8_t*>(s_calloc(1, verify_chunk, "crc_ok"));
     if (entry.stored_size == 0)
         return;
 
@@ -271,12 +262,12 @@ void crc_ok(FileDef& entry, int handle) {
     uint32_t length = expanded ? entry.size : entry.stored_size;
     uint16_t crc = 0xFFFF;
     for (uint32_t n = length / verify_chunk; n > 0; --n) {
-        s_read(handle, copy_state.crc_buf, verify_chunk);
-        crc = crc16(crc, copy_state.crc_buf, verify_chunk);
+        s_read(handle, pipeline.crc_buf, verify_chunk);
+        crc = crc16(crc, pipeline.crc_buf, verify_chunk);
     }
     uint32_t rest = length % verify_chunk;
-    s_read(handle, copy_state.crc_buf, rest);
-    crc = crc16(crc, copy_state.crc_buf, rest);
+    s_read(handle, pipeline.crc_buf, rest);
+    crc = crc16(crc, pipeline.crc_buf, rest);
 
     bool member = file_kind(entry) == KIND_MEMBER;
     if (!(entry.flags & FILE_CHECK_CRC) && !member && !expanded)

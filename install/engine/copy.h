@@ -4,28 +4,30 @@
 // the output moves to another working floppy.
 #pragma once
 
+#include "install/engine/copy_buffer.h"
+#include "install/engine/diskid.h"
+
 #include <cstdint>
 
 struct Project;
 struct DiskDef;
 struct FileDef;
 
-// The pipeline's state besides the copy buffer itself.
+// The pipeline's state: the copy buffer and what is pending in it. A new
+// record is the state at program start: nothing pending, no file open.
 struct CopyState {
-    FileDef* pending;    // the first pending copy, none when nothing is pending
-    int in_handle;       // the open source (a library stays open from member to member)
-    int out_handle;      // the open output
-    char cur_label[100]; // the working floppy the buffered data belongs to
-    uint8_t* crc_buf;    // the read-back buffer, made on first use
+    CopyBuffer buffer;
+    FileDef* pending = nullptr; // the first pending copy, none when nothing is pending
+    int in_handle = -1;         // the open source (a library stays open from member to member)
+    int out_handle = -1;        // the open output
+    char cur_label[100] = {};   // the working floppy the buffered data belongs to
+    WorkLabel work_label{};     // the working floppy the output drive should hold
+    uint8_t* crc_buf = nullptr; // the read-back buffer, made on first use
 };
-extern CopyState copy_state;
-
-// The state at program start: nothing pending, no file open.
-void copy_reset();
 
 // Reads one entry of `disk` into the copy buffer, flushing as needed.
-void read_entry(Project& p, DiskDef& disk, FileDef& entry);
+void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry);
 // Writes out the pending copies from `first`.
-void flushram(Project& p, FileDef* first);
+void flushram(CopyState& pipeline, Project& p, FileDef* first);
 // Reads the open output back and checks its CRC (under @VERIFY).
-void crc_ok(FileDef& entry, int handle);
+void crc_ok(CopyState& pipeline, FileDef& entry, int handle);

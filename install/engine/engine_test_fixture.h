@@ -5,9 +5,11 @@
 #pragma once
 
 #include "install/engine/diskid.h"
+#include "install/engine/library.h"
 #include "install/script/script_test_fixture.h"
 #include "tests/support/answering_console.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +25,37 @@ inline bool shows(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
 }
 
+// One library member as the tests write it.
+struct Member {
+    std::string name;
+    std::string data;
+    int method = 1;
+    uint32_t ftime = 0x1A2B3C4D;
+    uint32_t size = 0; // installed size; 0 for the data's length
+    uint16_t stored_crc = 0x1234;
+    uint16_t crc = 0xABCD;
+};
+
+// One member header as the library builder writes it: every number with all
+// its digits, the name padded with zero bytes to 20.
+inline std::string header(const Member& m) {
+    char numbers[40];
+    std::snprintf(numbers, sizeof numbers, "%08X%08x%08X%04X%04x%02d", m.ftime,
+                  static_cast<unsigned>(m.data.size()),
+                  m.size ? m.size : static_cast<unsigned>(m.data.size()), m.stored_crc, m.crc,
+                  m.method);
+    std::string h = numbers + m.name;
+    h.resize(lib_header_size, '\0');
+    return h;
+}
+
+inline std::string library(const std::vector<Member>& members) {
+    std::string text;
+    for (const Member& m : members)
+        text += header(m) + m.data;
+    return text;
+}
+
 // How a run of installer code ended.
 struct Outcome {
     bool returned = false;
@@ -34,7 +67,6 @@ class EngineFixture : public ScriptFixture {
   protected:
     EngineFixture() {
         machine->attach_console(&op);
-        diskid_reset();
         project.name = plan_strdup("Demo", "test");
         project.version = plan_strdup("1.0", "test");
         project.in_drive = 'A';

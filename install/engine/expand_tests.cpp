@@ -3,9 +3,10 @@
 // through the real DOS services.
 #include "install/engine/expand.h"
 
-#include "install/engine/checked_io.h"
+#include "install/engine/crc16.h"
 #include "install/engine/library.h"
-#include "install/script/plan.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/script/script_test_fixture.h"
 #include "tools/mkdist/dist_formats.h"
 #include "tools/mkdist/lzw_encode.h"

@@ -1,13 +1,13 @@
 #include "install/engine/install_pass.h"
 
+#include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/target.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/plan.h"
-#include "install/script/probes.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ uint32_t avail_space(const Project& p, char drive, const DiskDef* disks) {
     return available;
 }
 
-void install_pass(Project& p) {
+void install_pass(Project& p, CopyState& pipeline) {
     if (!(p.flags & PROJECT_REMOVABLE)) {
         uint32_t available = avail_space(p, p.out_drive, p.disks);
         if (p.space_required > available) {
@@ -59,9 +59,9 @@ void install_pass(Project& p) {
 
     for (DiskDef* disk = p.disks; disk; disk = disk->next)
         for (FileDef* entry = disk->files; entry; entry = entry->next) {
-            read_entry(p, *disk, *entry);
+            read_entry(pipeline, p, *disk, *entry);
             if (file_kind(*entry) == KIND_LIBRARY)
                 for (FileDef* member = entry->members; member; member = member->next)
-                    read_entry(p, *disk, *member);
+                    read_entry(pipeline, p, *disk, *member);
         }
 }

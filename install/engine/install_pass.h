@@ -6,8 +6,9 @@
 
 struct Project;
 struct DiskDef;
+struct CopyState;
 
-void install_pass(Project& p);
+void install_pass(Project& p, CopyState& pipeline);
 // The bytes available for the installation on `drive`: its free space plus
 // the sizes of the targets that the installation will replace.
 uint32_t avail_space(const Project& p, char drive, const DiskDef* disks);

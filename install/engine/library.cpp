@@ -1,13 +1,13 @@
 #include "install/engine/library.h"
 
-#include "install/engine/checked_io.h"
+#include "install/dos.h"
 #include "install/engine/diskid.h"
 #include "install/engine/output.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/plan.h"
 
 #include <algorithm>
 #include <cstdio>

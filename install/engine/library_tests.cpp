@@ -1,8 +1,7 @@
 #include "install/engine/library.h"
 
-#include "install/engine/checked_io.h"
 #include "install/engine/engine_test_fixture.h"
-#include "install/script/entries.h"
+#include "install/files/checked_io.h"
 
 #include <gtest/gtest.h>
 
@@ -12,37 +11,9 @@
 namespace {
 
 using engine_test::EngineFixture;
+using engine_test::library;
+using engine_test::Member;
 using engine_test::shows;
-
-struct Member {
-    std::string name;
-    std::string data;
-    int method = 1;
-    uint32_t ftime = 0x1A2B3C4D;
-    uint32_t size = 0; // installed size; 0 for the data's length
-    uint16_t stored_crc = 0x1234;
-    uint16_t crc = 0xABCD;
-};
-
-// One member header as the library builder writes it: every number with all
-// its digits, the name padded with zero bytes to 20.
-std::string header(const Member& m) {
-    char numbers[40];
-    std::snprintf(numbers, sizeof numbers, "%08X%08x%08X%04X%04x%02d", m.ftime,
-                  static_cast<unsigned>(m.data.size()),
-                  m.size ? m.size : static_cast<unsigned>(m.data.size()), m.stored_crc, m.crc,
-                  m.method);
-    std::string h = numbers + m.name;
-    h.resize(lib_header_size, '\0');
-    return h;
-}
-
-std::string library(const std::vector<Member>& members) {
-    std::string text;
-    for (const Member& m : members)
-        text += header(m) + m.data;
-    return text;
-}
 
 class Library : public EngineFixture {
   protected:
@@ -171,7 +142,7 @@ TEST_F(Library, WhatEndsTheScan) {
             EXPECT_TRUE(shows(o.stop_screen, k.fatal)) << k.what << o.stop_screen;
         }
         // A fatal error leaves its window up: the next case starts on a fresh screen.
-        screen_state_reset();
+        ui.screen = ScreenState{};
         screen_init();
     }
 }
@@ -262,28 +233,6 @@ TEST_F(Library, AnEntryOfNoKnownKindIsADiagnosticError) {
     f->flags |= FILE_KIND;
     auto o = run([&] { s_open_in(project, *disk, *f, -1); });
     EXPECT_TRUE(shows(o.stop_screen, "Diagnostic error: s_open_in 1")) << o.stop_screen;
-}
-
-// The compile pass names a library without an extension ".LIF"; the engine
-// opens it by that name, in a directory of the disk too.
-TEST_F(Library, ALibraryNamedByTheScriptIsOpenedByItsLifName) {
-    project.groups = plan_strdup("A", "test");
-    open("@DEFINEDISK @LABEL = \"Disk 1\"\n"
-         "@BEGINLIB TOOLS @FILE ONE.DAT @ENDLIB\n"
-         "@BEGINLIB SUB\\PACK @FILE TWO.DAT @ENDLIB\n"
-         "@ENDDISK");
-    ASSERT_EQ(get_token(), TK_DEFINEDISK);
-    get_disk(project);
-    a.write("TOOLS.LIF", library({{"ONE.DAT", "one"}}));
-    a.write("SUB/PACK.LIF", library({{"TWO.DAT", "two"}}));
-    for (FileDef* l = project.disks->files; l; l = l->next) {
-        int h = -1;
-        auto o = run([&] { h = s_open_in(project, *project.disks, *l, -1); });
-        ASSERT_TRUE(o.returned) << l->name << o.stop_screen;
-        EXPECT_EQ(l->members->offset, 54u) << l->name;
-        dos_close(h);
-    }
-    EXPECT_STREQ(project.disks->files->name, "TOOLS.LIF");
 }
 
 } // namespace

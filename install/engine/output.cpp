@@ -1,14 +1,14 @@
 #include "install/engine/output.h"
 
-#include "install/engine/checked_io.h"
+#include "install/dos.h"
 #include "install/engine/diskid.h"
 #include "install/engine/paths.h"
 #include "install/engine/target.h"
+#include "install/files/checked_io.h"
+#include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
-#include "install/screen/dos.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/plan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,9 +103,9 @@ void temp_path(const Project& project, const FileDef& entry, char* path, size_t 
                   dir.data());
 }
 
-int open_output(Project& project, FileDef& entry) {
+int open_output(Project& project, FileDef& entry, WorkLabel& label) {
     if (project.flags & PROJECT_REMOVABLE)
-        check_work_disk(project, entry);
+        check_work_disk(project, entry, label);
 
     char path[path_size];
     target_path(project, entry, path, sizeof path);

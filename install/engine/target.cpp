@@ -1,6 +1,6 @@
 #include "install/engine/target.h"
 
-#include "install/script/plan.h"
+#include "install/plan/plan.h"
 
 #include <cstdio>
 

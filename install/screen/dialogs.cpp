@@ -1,7 +1,7 @@
 // Single-key dialogs on the standard windows.
 #include "install/screen/dialogs.h"
 
-#include "install/screen/dos.h"    // standard output for the bell
+#include "install/dos.h"           // standard output for the bell
 #include "install/screen/editor.h" // edit_line for the input box
 #include "install/screen/errors.h" // exit_install
 #include "install/screen/screen.h" // windows, the save stack, get_key

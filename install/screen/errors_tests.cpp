@@ -7,6 +7,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <cstring>
+#include <functional>
 
 using screen_test::ScreenTest;
 using testing_support::TempDir;
@@ -104,6 +105,42 @@ TEST_F(ErrorTest, FatalEarlyWritesToStandardErrorAndWaitsForAKey) {
     EXPECT_NE(shown.find("Press any key to continue ..."), std::string::npos);
 }
 
+// The reports written to standard error while the installer's screen is up:
+// wherever the screen left the cursor (parked past the last column by the
+// frame around the whole screen, or in the middle of a line), each report is
+// shown whole with its blank lines at its wait.
+TEST_F(ErrorTest, StandardErrorReportsShowWholeOverTheInstallersScreen) {
+    struct Report {
+        const char* golden;
+        std::function<void()> stop;
+    };
+    const Report reports[] = {
+        {"fatal_early.txt", [] { fatal_early("Unable to allocate memory: init"); }},
+        {"s_calloc_stop.txt", [] { s_calloc(100000, 1000, "get_fname"); }},
+        {"screen_stop.txt", [] { screen_error("Not enough memory: screen.wputs"); }},
+    };
+    struct Cursor {
+        const char* name;
+        int row, col;
+    };
+    // (24, 80) is where the main flow's frame leaves it.
+    const Cursor cursors[] = {{"parked after the frame", 24, 80}, {"mid-line", 12, 40}};
+    for (const Report& report : reports)
+        for (const Cursor& cursor : cursors) {
+            SCOPED_TRACE(std::string(report.golden) + ", cursor " + cursor.name);
+            console_.screens.clear();
+            start("386-vga");
+            draw_box(0, 0, 24, 79, 4, 0x0F);
+            set_viewport(1, 1, 23, 78);
+            wputs(console_win, "Reading the script");
+            set_cursor(cursor.row, cursor.col);
+            console_.on_wait = [](pc::Machine& m) { m.type_key(' '); };
+            EXPECT_EQ(exit_status(report.stop), 1);
+            ASSERT_FALSE(console_.screens.empty());
+            expect_golden(report.golden, console_.screens.front());
+        }
+}
+
 TEST_F(ErrorTest, ScallocGivesZeroFilledMemoryOrStops) {
     start("386-vga", {"free=20000"});
     auto* block = static_cast<uint8_t*>(s_calloc(10, 100, "test"));
@@ -171,11 +208,11 @@ TEST_F(ErrorTest, ErrorTableTextsAndRetryFlags) {
     boot("386-vga");
     for (const Case& k : cases) {
         critical_handler(k.ax, k.di);
-        EXPECT_EQ(dos_error.error_source, 1);
+        EXPECT_EQ(ui_.dos_error.error_source, 1);
         int retry = -1;
         EXPECT_STREQ(doserror_text(&retry), k.text);
         EXPECT_EQ(retry, k.retry) << k.text;
-        EXPECT_EQ(dos_error.error_source, 0);
+        EXPECT_EQ(ui_.dos_error.error_source, 0);
     }
 }
 

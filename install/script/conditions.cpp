@@ -1,7 +1,7 @@
 #include "install/script/conditions.h"
 
+#include "install/plan/plan.h"     // Project: drives, groups and options
 #include "install/screen/errors.h" // fatal, syntax_expected, syntax_unexpected
-#include "install/script/plan.h"   // Project: drives, groups and options
 #include "install/script/probes.h" // the value keywords
 #include "install/script/reader.h" // tokens
 

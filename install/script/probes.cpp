@@ -1,10 +1,11 @@
 #include "install/script/probes.h"
 
-#include "install/screen/dos.h"    // BIOS and DOS calls, far memory, the flags
-#include "install/screen/errors.h" // fatal, syntax_expected, file_exists
-#include "install/screen/screen.h" // the video facts found by screen_init
-#include "install/script/plan.h"   // Project
-#include "install/script/reader.h" // the script's tokens for the arguments
+#include "install/dos.h"              // BIOS and DOS calls, far memory, the flags
+#include "install/files/checked_io.h" // drive_size, drive_free
+#include "install/plan/plan.h"        // Project
+#include "install/screen/errors.h"    // fatal, syntax_expected, file_exists
+#include "install/screen/ui.h"        // the video facts found by screen_init
+#include "install/script/reader.h"    // the script's tokens for the arguments
 
 #include <cstring>
 
@@ -140,17 +141,6 @@ char drive_argument(const Project& p) {
     return p.out_drive;
 }
 
-DosDiskFree measure(char letter) {
-    char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-    // DOS takes the drive number in one byte, 1 for A; anything that is no
-    // drive letter lands on a number DOS rejects.
-    auto number = static_cast<uint8_t>(upper - 'A' + 1);
-    DosDiskFree d = dos_disk_free(number);
-    if (d.sectors_per_cluster == 0xFFFF)
-        fatal("Unable to determine disk size");
-    return d;
-}
-
 } // namespace
 
 void probes_init() {
@@ -197,15 +187,15 @@ uint32_t probe_value(Project& p, int16_t token) {
     case TK_ANSISYS:
         return ansi_driver();
     case TK_VIDEOCARD:
-        return display_card;
+        return ui().display.card;
     case TK_VIDEOMODE:
-        return start_mode;
+        return ui().display.start_mode;
     case TK_VIDEORAM:
-        return display_ram;
+        return ui().display.ram;
     case TK_VIDEOGRAPH:
-        return display_graph;
+        return ui().display.graph;
     case TK_VIDEOMONITOR:
-        return display_monitor;
+        return ui().display.monitor;
     case TK_EXISTS: {
         // A string cut off by the end of the script names no file.
         const char* path = get_str();
@@ -222,14 +212,4 @@ uint32_t probe_value(Project& p, int16_t token) {
     default:
         fatal("Internal error: %d is no value keyword: probe_value", token);
     }
-}
-
-uint32_t drive_size(char letter) {
-    DosDiskFree d = measure(letter);
-    return uint32_t{d.total_clusters} * d.bytes_per_sector * d.sectors_per_cluster;
-}
-
-uint32_t drive_free(char letter) {
-    DosDiskFree d = measure(letter);
-    return uint32_t{d.available_clusters} * d.bytes_per_sector * d.sectors_per_cluster;
 }

@@ -1,7 +1,7 @@
 // The system probes behind the value keywords: DOS version, processor,
 // keyboard, expanded and conventional memory, ANSI console driver, NetBIOS,
 // video hardware, files and drives. A missing facility gives 0; only the
-// drive measurement can fail.
+// drive measurement (install/files/checked_io.h) can fail.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,3 @@ void probes_refresh();
 bool is_value_keyword(int16_t token);
 // The value of a value keyword; reads the keyword's argument where it has one.
 uint32_t probe_value(Project& p, int16_t token);
-// Total and free bytes of a drive (DOS function 36h); a drive DOS cannot
-// measure ends the installation with "Unable to determine disk size".
-uint32_t drive_size(char letter);
-uint32_t drive_free(char letter);

@@ -126,7 +126,7 @@ TEST_F(ScriptReader, StringsWithEscapesAndSubstitutions) {
     EXPECT_STREQ(get_str(), "C:\\FILE");
     open("\"unterminated");
     EXPECT_EQ(get_str(), nullptr);
-    reset_project(project);
+    project = Project{};
 }
 
 TEST_F(ScriptReader, StringLimitIsFiveHundredBytes) {

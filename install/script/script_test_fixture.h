@@ -2,12 +2,13 @@
 // reader on a script of the test's own: the set-up of the script tests.
 #pragma once
 
-#include "install/screen/dos.h"
+#include "install/dos.h"
+#include "install/plan/plan.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
-#include "install/script/plan.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
 #include "platform/pc/keys.h"
@@ -26,7 +27,7 @@ class ScriptFixture : public ::testing::Test {
     ~ScriptFixture() override {
         close_script();
         reader.project = nullptr;
-        reset_project(project);
+        bind_ui(nullptr);
         pc::bind(nullptr);
     }
 
@@ -41,9 +42,8 @@ class ScriptFixture : public ::testing::Test {
         machine->set_start("C:\\");
         machine->attach_console(&typed);
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        ui = Ui{};
+        bind_ui(&ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
         probes_init();
@@ -85,13 +85,15 @@ class ScriptFixture : public ::testing::Test {
             step();
         } catch (const pc::InputExhausted& e) {
             // The error window is still up: start the next case on a fresh screen.
-            screen_state_reset();
+            ui.screen = ScreenState{};
             screen_init();
             return e.screen_text;
         }
         return {};
     }
 
+    Project project{};
+    Ui ui{};
     testing_support::TempDir a, c;
     std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;

@@ -1,5 +1,5 @@
 // The launcher's options and the run of a program on the machine they build.
-#include "install/screen/dos.h"
+#include "install/dos.h"
 #include "platform/host/launcher.h"
 #include "tests/support/temp_dir.h"
 

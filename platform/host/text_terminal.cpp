@@ -148,6 +148,22 @@ chtype line_chtype(LineGlyph line) {
     return ' ';
 }
 
+// The terminal's sequence that puts the cursor at `row`, `column`.
+std::string cursor_to(int row, int column) {
+    const std::string cup = capability("cup");
+    if (cup.empty())
+        return {};
+    const char* sequence = tiparm(cup.c_str(), row, column);
+    return sequence != nullptr ? sequence : std::string();
+}
+
+// The keys that answer the installer's question after Ctrl-C ("terminate
+// installation (Y/N)?"): Y, N, and Esc, which terminates too.
+bool answers_stop_question(uint16_t code) {
+    const auto ch = static_cast<uint8_t>(code);
+    return ch == 'Y' || ch == 'y' || ch == 'N' || ch == 'n' || ch == 0x1B;
+}
+
 // Whether the locale's character set has `code_point`, one column wide.
 bool locale_has(char32_t code_point) {
     const auto wide = static_cast<wchar_t>(code_point);
@@ -177,6 +193,14 @@ TextTerminal::TextTerminal() {
     watch_resizes();
 
     SCREEN* screen = newterm(nullptr, stdout, stdin);
+    // newterm makes the new screen the current one. A terminal that cannot
+    // put the cursor anywhere ("dumb", a printing terminal) cannot show a
+    // screen.
+    if (screen != nullptr && capability("cup").empty()) {
+        endwin();
+        delscreen(screen);
+        screen = nullptr;
+    }
     if (screen == nullptr) {
         stop_watching_resizes();
         const char* term = std::getenv("TERM");
@@ -200,15 +224,23 @@ TextTerminal::TextTerminal() {
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     has_line_set_ = !capability("acsc").empty();
 
-    // What the emergency restore writes: plain video, out of the alternate
-    // screen (or off the last line where there is none), cursor visible.
-    std::string leave = capability("sgr0");
-    std::string rmcup = capability("rmcup");
-    leave += rmcup.empty() ? std::string("\r\n") : rmcup;
-    leave += capability("cnorm");
-    arm_terminal_restore(STDOUT_FILENO, STDIN_FILENO, saved_modes_, leave);
+    alternate_screen_ = !capability("smcup").empty();
     active_ = true;
     check_size();
+    arm_restore();
+}
+
+void TextTerminal::arm_restore() {
+    // What the emergency restore writes: plain video, out of the alternate
+    // screen (or, where there is none, a clear screen with the cursor on its
+    // last line), cursor visible.
+    std::string leave = capability("sgr0");
+    if (alternate_screen_)
+        leave += capability("rmcup");
+    else
+        leave += capability("clear") + cursor_to(std::max(lines_, 1) - 1, 0);
+    leave += capability("cnorm");
+    arm_terminal_restore(STDOUT_FILENO, STDIN_FILENO, saved_modes_, leave);
 }
 
 TextTerminal::~TextTerminal() {
@@ -219,6 +251,12 @@ void TextTerminal::restore() {
     if (!active_)
         return;
     active_ = false;
+    if (!alternate_screen_) {
+        // The last screen would stay under the shell's next lines: clear it,
+        // and endwin leaves the cursor on the last line.
+        werase(stdscr);
+        wrefresh(stdscr);
+    }
     endwin();
     // endwin puts back the modes curses found; these are the same, and
     // setting them ourselves makes sure of it.
@@ -238,6 +276,8 @@ void TextTerminal::check_size() {
     lines_ = LINES;
     columns_ = COLS;
     too_small_ = lines_ < screen_rows || columns_ < screen_columns;
+    if (!too_small_)
+        asking_while_small_ = false;
 }
 
 void TextTerminal::handle_resize() {
@@ -249,6 +289,7 @@ void TextTerminal::handle_resize() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
     check_size();
+    arm_restore();
     clearok(curscr, TRUE);
     repaint_all_ = true;
     repaint();
@@ -342,9 +383,15 @@ void TextTerminal::paint_note() {
 
 void TextTerminal::place_cursor() {
     int wanted = 0;
-    if (!too_small_ && cursor_ != CursorStyle::Hidden)
+    const bool cursor_fits =
+        !too_small_ || (asking_while_small_ && cursor_row_ < lines_ && cursor_col_ < columns_);
+    if (cursor_fits && cursor_ != CursorStyle::Hidden)
         wanted = cursor_ == CursorStyle::Block ? 2 : 1;
     if (wanted != curses_cursor_) {
+        // Where "very visible" only changes the shape of a shown cursor
+        // (screen, tmux), a hidden one has to be shown first.
+        if (wanted == 2 && curses_cursor_ == 0)
+            curs_set(1);
         // Not every terminal has a "very visible" cursor; a normal one will do.
         if (curs_set(wanted) == ERR && wanted == 2)
             curs_set(1);
@@ -359,12 +406,22 @@ void TextTerminal::repaint() {
         return;
     if (repaint_all_)
         werase(stdscr);
-    if (too_small_) {
+    if (too_small_ && !asking_while_small_) {
         if (repaint_all_) {
-            const std::string message = "needs 80x25, this one is " + std::to_string(columns_) +
-                                        "x" + std::to_string(lines_);
-            mvwaddnstr(stdscr, 0, 0, message.c_str(), std::min<int>(message.size(), columns_));
+            const std::string lines[] = {
+                "needs 80x25, this one is " + std::to_string(columns_) + "x" +
+                    std::to_string(lines_) + ".",
+                "Resize the terminal to at least 80x25,",
+                "or press Ctrl-C to stop.",
+            };
+            int row = 0;
+            for (const std::string& line : lines)
+                mvwaddnstr(stdscr, row++, 0, line.c_str(), std::min<int>(line.size(), columns_));
         }
+    } else if (too_small_) {
+        // Only the cells that fit; the note has no room.
+        if (have_frame_)
+            paint_cells(repaint_all_);
     } else {
         if (have_frame_)
             paint_cells(repaint_all_);
@@ -375,12 +432,34 @@ void TextTerminal::repaint() {
     wrefresh(stdscr);
 }
 
+void TextTerminal::keep_while_small(std::vector<KeyEvent>& keys) {
+    std::vector<KeyEvent> kept;
+    for (const KeyEvent& key : keys) {
+        if (key.action == KeyAction::Break) {
+            // The installer asks whether to stop: its question must be seen,
+            // as much of the screen as fits.
+            kept.push_back(key);
+            if (!asking_while_small_) {
+                asking_while_small_ = true;
+                repaint_all_ = true;
+            }
+        } else if (asking_while_small_ && key.action == KeyAction::Key) {
+            kept.push_back(key);
+            if (answers_stop_question(key.code)) {
+                asking_while_small_ = false;
+                repaint_all_ = true;
+            }
+        }
+    }
+    keys = std::move(kept);
+}
+
 std::vector<KeyEvent> TextTerminal::read_keys(std::optional<Millis> wait) {
     std::vector<KeyEvent> keys;
     const Millis start = now();
     const auto keep_what_counts = [&] {
         if (too_small_)
-            std::erase_if(keys, [](const KeyEvent& key) { return key.action != KeyAction::Break; });
+            keep_while_small(keys);
     };
     for (;;) {
         if (resize_pending)

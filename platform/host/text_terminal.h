@@ -48,8 +48,10 @@ class TextTerminal {
 
     // Keys typed, waiting up to `wait` for one (nullopt: as long as it takes).
     // Resizes and expiring notes are handled meanwhile. While the terminal is
-    // smaller than 80x25 every key but Ctrl-C is dropped: nobody can see
-    // what they would answer.
+    // smaller than 80x25 it says so, and every key but Ctrl-C is dropped:
+    // nobody can see what they would answer. After Ctrl-C the part of the
+    // screen that fits is shown, and keys pass, until the stop question has
+    // its answer.
     std::vector<KeyEvent> read_keys(std::optional<Millis> wait);
 
     // A short note: on the line below the screen when the terminal has one,
@@ -61,10 +63,12 @@ class TextTerminal {
 
   private:
     void repaint();
+    void arm_restore();
     void paint_cells(bool everything);
     void paint_note();
     void place_cursor();
     void check_size();
+    void keep_while_small(std::vector<KeyEvent>& keys);
     void handle_resize();
     short pair_for(int foreground, int background);
     Millis now() const;
@@ -75,6 +79,7 @@ class TextTerminal {
     bool active_ = false;
     bool utf8_ = true;
     bool has_line_set_ = false;
+    bool alternate_screen_ = true;
     ColourDepth depth_ = ColourDepth::Mono;
     std::array<bool, 256> representable_{};
 
@@ -89,6 +94,7 @@ class TextTerminal {
     int curses_cursor_ = -1; // the last curs_set value
 
     bool too_small_ = false;
+    bool asking_while_small_ = false; // Ctrl-C while too small: the question shows
     int lines_ = 0;
     int columns_ = 0;
 

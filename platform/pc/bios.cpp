@@ -22,6 +22,7 @@ constexpr uint32_t bda_video_mode = bda + 0x49;
 constexpr uint32_t bda_columns = bda + 0x4A;
 constexpr uint32_t bda_ega_info = bda + 0x87;
 constexpr uint32_t bda_ega_switches = bda + 0x88;
+constexpr uint32_t text_buffer_bytes = 0x8000; // B000h and B800h each span 32 KB
 
 bool is_ega_class(VideoBoard v) {
     return v == VideoBoard::Ega || v == VideoBoard::Vga;
@@ -219,13 +220,21 @@ void Machine::teletype(uint8_t ch) {
         return;
     case '\n':
         break;
-    default:
-        if (cursor_row_ <= 24 && cursor_col_ <= 79)
-            page[(cursor_row_ * 80 + cursor_col_) * 2] = ch;
-        if (++cursor_col_ < 80)
+    default: {
+        // The cell is found row by row from the page's start, as the BIOS
+        // does: a cursor parked past the end of a row (where a full-width
+        // write leaves it) writes into the next row's first cells, or past
+        // the visible page on the last row. Only reaching column 80 exactly
+        // starts a new line; the column is one byte (DL).
+        uint32_t cell = static_cast<uint32_t>(cursor_row_ * 80 + cursor_col_);
+        if (cell * 2 < text_buffer_bytes)
+            page[cell * 2] = ch;
+        cursor_col_ = (cursor_col_ + 1) & 0xFF;
+        if (cursor_col_ != 80)
             return;
         cursor_col_ = 0;
         break;
+    }
     }
     if (++cursor_row_ > 24) {
         cursor_row_ = 24;

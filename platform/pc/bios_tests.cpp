@@ -1,6 +1,6 @@
 // The BIOS, the video board, memory, programs and the probes' raw facts
 // across machine profiles.
-#include "install/screen/dos.h"
+#include "install/dos.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
@@ -193,6 +193,56 @@ TEST(PcBios, ConsoleOutputAndTheAnsiDriver) {
             EXPECT_FALSE(dos_key_waiting());
             EXPECT_EQ(m.cursor_col(), 9); // the request shows as four glyphs
         }
+        pc::bind(nullptr);
+    }
+}
+
+// Teletype output at a cursor parked past the end of a row, where a write of a
+// whole row leaves it: the BIOS finds the cell row by row, so the text goes
+// into the next row's first cells, or past the visible page on the last row,
+// and only reaching column 80 exactly starts a new line.
+TEST(PcBios, TeletypePastTheEndOfARow) {
+    struct Case {
+        const char* what;
+        int row, col;
+        const char* text;
+        int cell_row, cell_col; // where the text's first character shows, or -1
+        int end_row, end_col;
+        bool scrolled;
+    };
+    const Case cases[] = {
+        {"parked on a middle row", 5, 80, "AB", 6, 0, 5, 82, false},
+        {"parked on the last row", 24, 80, "AB", -1, -1, 24, 82, false},
+        {"the last column", 24, 79, "A", 23, 79, 24, 0, true},
+        {"parked, then a new line", 24, 80, "\r\n", -1, -1, 24, 0, true},
+        {"an echoed request, blanked out", 24, 80, "\033[6n\b\b\b\b    \b\b\b\b", -1, -1, 24, 80,
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pc::Machine m;
+        pc::bind(&m);
+        call(m, 0x10, 0x0003);
+        for (int r = 0; r < 25; ++r)
+            m.put_cells(r, 0, std::string(80, static_cast<char>('a' + r)), 0x07);
+        call(m, 0x10, 0x0200, 0, 0, static_cast<uint16_t>(k.row << 8 | k.col));
+        dos_write_stdout(k.text, std::strlen(k.text));
+        const uint8_t* page = m.text_page();
+        EXPECT_EQ(page[0], k.scrolled ? 'b' : 'a');
+        if (k.cell_row >= 0) {
+            EXPECT_EQ(page[(k.cell_row * 80 + k.cell_col) * 2], k.text[0]);
+        }
+        // Nothing else of the visible page changed.
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                if (r == k.cell_row && c >= k.cell_col && c < k.cell_col + 2)
+                    continue;
+                int source = r + (k.scrolled ? 1 : 0);
+                uint8_t expected = source > 24 ? ' ' : static_cast<uint8_t>('a' + source);
+                ASSERT_EQ(page[(r * 80 + c) * 2], expected) << r << "," << c;
+            }
+        EXPECT_EQ(m.cursor_row(), k.end_row);
+        EXPECT_EQ(m.cursor_col(), k.end_col);
         pc::bind(nullptr);
     }
 }

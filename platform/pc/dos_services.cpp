@@ -1,5 +1,5 @@
-// The services of install/screen/dos.h, carried out by the bound machine.
-#include "install/screen/dos.h"
+// The services of install/dos.h, carried out by the bound machine.
+#include "install/dos.h"
 
 #include "platform/pc/machine.h"
 

@@ -76,11 +76,51 @@ Machine::Resolved::~Resolved() {
 
 Machine::Machine(const MachineProfile& profile)
     : profile_(profile), memory_(0x100000, 0), dos_free_bytes_(profile.dos_free_bytes) {
+    restart();
+}
+
+void Machine::restart() {
+    for (auto& [handle, f] : files_)
+        if (f->fd >= 0)
+            ::close(f->fd);
+    files_.clear();
+    for (auto& [block, size] : heap_)
+        std::free(block);
+    heap_.clear();
+    dos_free_bytes_ = profile_.dos_free_bytes;
+    for (auto& d : drives_) {
+        if (!d)
+            continue;
+        if (d->inserted != (d->media.empty() ? -1 : 0)) {
+            d->inserted = d->media.empty() ? -1 : 0;
+            open_root(*d);
+        }
+        d->cwd.clear();
+    }
+    current_drive_ = 0;
+    keys_.clear();
+    env_.clear();
+    env_order_.clear();
     for (char** e = environ; e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         if (eq && eq != *e)
             set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
     }
+    std::memset(memory_.data(), 0, memory_.size());
+    video_mode_ = 3;
+    cursor_row_ = 0;
+    cursor_col_ = 0;
+    cursor_shape_ = 0x0607;
+    gc_index_ = 0;
+    gc_bit_mask_ = 0xFF;
+    retrace_toggle_ = 0;
+    ansi_sequence_.clear();
+    in_escape_ = false;
+    critical_handler_ = nullptr;
+    break_handler_ = nullptr;
+    break_pending_ = false;
+    in_break_ = false;
+    faults_.clear();
     install_memory_image();
     set_video_mode(profile_.start_mode);
 }
@@ -325,6 +365,7 @@ uint16_t Machine::wait_bios_key() {
         if (!keys_.empty()) {
             uint16_t key = keys_.front();
             keys_.pop_front();
+            screen_at_last_key_ = dump_screen();
             return key;
         }
         if (!console_)
@@ -437,7 +478,7 @@ std::string Machine::host_cwd() const {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path("", d->cwd, components))
         return d->root_path;
-    int fd = hostfs::open_directory(d->root_fd, components);
+    int fd = hostfs::open_directory(names_, d->root_fd, components);
     if (fd < 0)
         return d->root_path;
     ::close(fd);

@@ -3,15 +3,16 @@
 // video state, the keyboard queue, the interrupt handlers the installer
 // installs, and the machine profile that the probes read.
 //
-// The installer reaches it only through install/screen/dos.h; the launcher and
+// The installer reaches it only through install/dos.h; the launcher and
 // the tests set it up and drive it through this class.
 #pragma once
 
 #include "platform/pc/console.h"
 #include "platform/pc/drives.h"
+#include "platform/pc/hostfs.h"
 #include "platform/pc/profile.h"
 
-#include "install/screen/dos.h"
+#include "install/dos.h"
 
 #include <array>
 #include <cstdint>
@@ -58,6 +59,13 @@ class Machine {
     // The current drive and directory at start ("A:\" or "C:\SUB\DIR").
     // Returns false when the drive is not mapped or the directory is missing.
     bool set_start(const std::string& dos_directory);
+    // The machine as at power-on, cheaply, for one run after another (a
+    // fuzzer's inputs): files closed, the heap and memory as the constructor
+    // leaves them, no keys, handlers, faults or break, the environment a new
+    // copy of the process's; the drives stay mapped with their first medium
+    // in and every current directory at the root, the current drive A:
+    // (set_start again). The console stays attached.
+    void restart();
     void attach_console(Console* console) { console_ = console; }
     Console* console() const { return console_; }
     const MachineProfile& profile() const { return profile_; }
@@ -72,6 +80,9 @@ class Machine {
     // Every character of `text` as an ordinary key.
     void type_text(const std::string& text);
     size_t keys_queued() const { return keys_.size(); }
+    // The screen (as dump_screen gives it) when the program last took a key:
+    // what the user answered last. Empty before the first key.
+    const std::string& screen_at_last_key() const { return screen_at_last_key_; }
     // Ctrl-Break: reaches the installed handler at the next DOS call.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
@@ -174,6 +185,12 @@ class Machine {
     std::string host_cwd() const;
     bool host_fault(HostOp op);
     OpenFile* file(int handle);
+    // A text handle's next byte from its read-ahead, or one of these.
+    static constexpr int end_of_data = -1;
+    static constexpr int read_failed = -2;
+    static constexpr size_t read_ahead_bytes = 4096;
+    int next_text_byte(OpenFile& file);
+    void drop_read_ahead(OpenFile& file);
     int new_handle(std::unique_ptr<OpenFile> file);
 
     // BIOS.
@@ -192,8 +209,10 @@ class Machine {
     std::array<std::unique_ptr<Drive>, 26> drives_;
     int current_drive_ = 0;
     std::map<int, std::unique_ptr<OpenFile>> files_;
-    std::vector<uint8_t> memory_; // the first megabyte
+    mutable hostfs::NameIndex names_; // a cache of the folders' names, case-blind
+    std::vector<uint8_t> memory_;     // the first megabyte
     std::deque<uint16_t> keys_;
+    std::string screen_at_last_key_;
     std::map<std::string, std::string> env_;
     std::vector<std::string> env_order_;
     std::map<void*, size_t> heap_;

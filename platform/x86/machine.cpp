@@ -24,8 +24,8 @@ constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
 
 // Where the caller's side of a call lives: its stack, the place the driver returns to, and the
 // Adapter Interface's entry-point table with one small trap routine per function.
-constexpr std::uint16_t caller_stack_segment = 0x8000;
-constexpr std::uint16_t caller_stack_pointer = 0xFFF0;
+constexpr std::uint16_t caller_stack_segment = DriverMachine::caller_stack_segment;
+constexpr std::uint16_t caller_stack_pointer = DriverMachine::caller_stack_pointer;
 constexpr std::uint16_t return_segment = 0x0050;
 constexpr std::uint16_t return_offset = 0x0000;
 constexpr std::uint16_t ai_segment = 0x0060;
@@ -67,6 +67,8 @@ struct DriverMachine::State : FarMemory {
     AdapterInterface* ai = nullptr;
     uc_hook code_hook = 0;
     bool counting = false;
+    std::uint16_t interface_stack_use = 0;
+    std::uint16_t caller_sp = 0; // SP with the far call's return address pushed
     CallResult result;
 
     ~State() override {
@@ -191,6 +193,7 @@ struct DriverMachine::State : FarMemory {
 
     static void on_out(uc_engine*, std::uint32_t port, int size, std::uint32_t value, void* user) {
         auto* self = static_cast<State*>(user);
+        ++self->result.port_writes;
         // A word write reaches the index register and then the data register above it.
         for (int i = 0; i < size; ++i) {
             const std::uint32_t p = port + static_cast<std::uint32_t>(i);
@@ -267,6 +270,21 @@ struct DriverMachine::State : FarMemory {
             const auto sp = static_cast<std::uint16_t>(reg(UC_X86_REG_SP));
             const std::uint16_t block_offset = read16(ss, static_cast<std::uint16_t>(sp + 4));
             const std::uint16_t block_segment = read16(ss, static_cast<std::uint16_t>(sp + 6));
+            ++result.interface_calls;
+            result.interface_ss = ss;
+            result.interface_sp = sp;
+            // The interface runs on its caller's stack, which the driver was given by its own
+            // caller; anything else may be too small for it.
+            if (ss != caller_stack_segment || sp >= caller_sp ||
+                caller_sp - sp > DriverMachine::caller_stack_slack) {
+                fail("Adapter Interface function " + std::to_string(function) + " called on " +
+                     hex16(ss) + ":" + hex16(sp) + ", not on the caller's stack " +
+                     hex16(caller_stack_segment) + ":" + hex16(caller_sp));
+                return;
+            }
+            for (std::uint16_t i = 1; i <= interface_stack_use; ++i) {
+                write8(ss, static_cast<std::uint16_t>(sp - i), 0xCC);
+            }
             ai->call(function, *this, block_segment, block_offset);
             return;
         }
@@ -375,6 +393,10 @@ void DriverMachine::count_instructions(bool on) {
     s.counting = on;
 }
 
+void DriverMachine::use_interface_stack(std::uint16_t bytes) {
+    state_->interface_stack_use = bytes;
+}
+
 CallResult DriverMachine::call(const RequestBlock& request) {
     write(request_segment, request_offset, request);
     return call(request_segment, request_offset);
@@ -400,6 +422,7 @@ CallResult DriverMachine::call(std::uint16_t segment, std::uint16_t offset) {
     const auto sp_after_call = static_cast<std::uint16_t>(s.reg(UC_X86_REG_SP));
     s.push16(return_segment);
     s.push16(return_offset);
+    s.caller_sp = static_cast<std::uint16_t>(s.reg(UC_X86_REG_SP));
     s.set_reg(UC_X86_REG_CS, load_segment);
     s.set_reg(UC_X86_REG_EIP, 0);
 

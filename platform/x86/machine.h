@@ -63,6 +63,11 @@ struct CallResult {
     std::uint64_t instructions = 0; // counted only while counting is switched on
     std::uint32_t video_reads = 0;
     std::uint32_t video_writes = 0;
+    std::uint32_t port_writes = 0; // OUT instructions, whatever their width
+    // Adapter Interface calls, and the stack (SS:SP on entry to its function) of the last one.
+    std::uint32_t interface_calls = 0;
+    std::uint16_t interface_ss = 0;
+    std::uint16_t interface_sp = 0;
 };
 
 class DriverMachine {
@@ -74,6 +79,13 @@ class DriverMachine {
     static constexpr std::uint16_t request_offset = 0x0100;
     static constexpr std::uint16_t data_segment = 0x6000;
     static constexpr std::uint16_t attrs_segment = 0x7000;
+    // The caller's stack: SS, and SP before the caller pushes the request's far address.
+    static constexpr std::uint16_t caller_stack_segment = 0x8000;
+    static constexpr std::uint16_t caller_stack_pointer = 0xFFF0;
+    // The most the driver may have pushed on the caller's stack when it calls the Adapter
+    // Interface: its entry's saved registers and the far call itself. An interface call that
+    // arrives on another stack, or deeper in this one, stops the driver with a fault.
+    static constexpr std::uint16_t caller_stack_slack = 64;
 
     // Loads the image file (header included) at `load_segment` and applies its relocations.
     // Throws std::runtime_error when the file is not a loadable image.
@@ -102,6 +114,10 @@ class DriverMachine {
 
     // Counting instructions costs a callback per instruction, so it is off unless asked for.
     void count_instructions(bool on);
+
+    // Makes every Adapter Interface function use `bytes` of the stack below the SP it is called
+    // with, as an interface with deep locals would (they are overwritten with CCh).
+    void use_interface_stack(std::uint16_t bytes);
 
   private:
     struct State;

@@ -220,6 +220,9 @@ TEST_P(X86AiDifferential, ImageMatchesHostedBuild) {
     ai8514::Interface image_ai(sequence.options);
     x86::Ai8514Interface image_binding(image_ai);
     x86::ImageRunner runner(OMBREL_DRV8514_IMAGE, image_display, &image_binding);
+    // The image's interface uses 4 KB of stack below the SP it is called with, twice what the
+    // driver keeps for itself: every call must reach it on the caller's stack.
+    runner.machine().use_interface_stack(4096);
     const auto file = x86::read_file(OMBREL_DRV8514_IMAGE);
     const auto image_own = static_cast<std::uint16_t>(x86::DriverMachine::load_segment +
                                                       (file[512 + 9] | file[512 + 10] << 8));

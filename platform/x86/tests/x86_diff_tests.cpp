@@ -69,6 +69,26 @@ std::vector<Sequence> sequences() {
                   call(req(drv::kCmdFillRect, 0, 1, 2, 333, 222, 5)),
                   call(req(drv::kCmdSetPatternAlias), bytes(32, 0xF0, 0x0F)),
                   call(req(drv::kCmdFillRect, 0, 200, 100, 500, 300, 0xF9))}});
+    {
+        // Rows whose two pattern bytes agree (the run under one bit mask) beside rows where they
+        // differ (even columns, then odd ones), over spans with no, one, two and many middle
+        // bytes, replacing and exclusive-or.
+        std::vector<std::uint8_t> mixed = bytes(32, 0x3C, 0x55);
+        for (std::size_t r = 0; r < 16; r += 2) {
+            mixed[2 * r + 1] = mixed[2 * r];
+        }
+        s.push_back({"FillRectMixedPatterns",
+                     {graphics, call(req(drv::kCmdSetPattern), mixed),
+                      call(req(drv::kCmdFillRect, 0, 0, 0, 639, 349, 0x0C)),
+                      call(req(drv::kCmdFillRect, 0, 13, 5, 17, 40, 3)),
+                      call(req(drv::kCmdFillRect, 0, 6, 7, 23, 30, 0xF2)),
+                      call(req(drv::kCmdFillRect, 0, 9, 2, 33, 19, 9)),
+                      call(req(drv::kCmdFillRect, 0, 16, 9, 47, 26, 0xFA)),
+                      call(req(drv::kCmdFillRect, 0, 3, 11, 301, 45, 7)),
+                      call(req(drv::kCmdFillRect, 0, 8, 100, 311, 345, 0xF1)),
+                      call(req(drv::kCmdSetPattern), bytes(32, 0xAA, 0)),
+                      call(req(drv::kCmdFillRect, 0, 5, 60, 630, 200, 0x0E))}});
+    }
     s.push_back({"PutPixel",
                  {graphics, call(req(drv::kCmdPutPixel, 0, 0, 0, 0, 0, 15)),
                   call(req(drv::kCmdPutPixel, 0, 639, 349, 0, 0, 9)),

@@ -149,6 +149,30 @@ TEST(X86MachineAdapterInterface, VectorTableAndFarCallReachTheInterface) {
     EXPECT_EQ(word(machine.request(), 0x1A), 0x015A); // vector present, status filled in
 }
 
+// The stand-in's own code runs on its private stack; the interface function it calls must run on
+// the stack the caller gave the driver, just below the caller's words, and may use as much of it
+// as it likes without harm to the driver.
+TEST(X86MachineAdapterInterface, InterfaceRunsOnTheCallersStack) {
+    RecordingDisplay display;
+    RecordingInterface ai;
+    const auto file = x86::read_file(OMBREL_STANDIN_IMAGE);
+    x86::DriverMachine machine(file, display, &ai);
+    machine.use_interface_stack(8192);
+    for (int call = 0; call < 2; ++call) {
+        const auto r = machine.call(request(3, 8));
+        ASSERT_EQ(r.fault, "");
+        EXPECT_EQ(r.interface_calls, 1u);
+        EXPECT_EQ(r.interface_ss, x86::DriverMachine::caller_stack_segment);
+        EXPECT_LT(r.interface_sp, x86::DriverMachine::caller_stack_pointer - 8);
+        EXPECT_GE(r.interface_sp, x86::DriverMachine::caller_stack_pointer -
+                                      x86::DriverMachine::caller_stack_slack);
+        EXPECT_EQ(word(machine.request(), 0x1A), 0x015A);
+    }
+    // The driver's state lives on: the counter of command 0 has seen both calls.
+    machine.call(request(0, 100));
+    EXPECT_EQ(word(machine.request(), 0x1A), 103);
+}
+
 TEST(X86MachineAdapterInterface, MachineWithoutInterfaceAnswersWithCarry) {
     RecordingDisplay display;
     const auto file = x86::read_file(OMBREL_STANDIN_IMAGE);

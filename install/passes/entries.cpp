@@ -1,0 +1,424 @@
+#include "install/passes/entries.h"
+
+#include "install/engine/paths.h"
+#include "install/plan/plan.h"
+#include "install/screen/editor.h"
+#include "install/screen/errors.h"
+#include "install/screen/ui.h"
+#include "install/script/conditions.h"
+#include "install/script/reader.h"
+
+#include <cstring>
+
+namespace {
+
+// The disk parser's state.
+struct DiskParser {
+    bool library_mode;
+    FileDef* library;
+    FileDef* last;
+    char* pending_label; // a working-disk label waiting for the next applied specification
+};
+DiskParser parser;
+
+constexpr size_t out_limit = 500;
+
+char upper(int16_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+bool is_letter(int16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(int16_t c) {
+    return c >= '0' && c <= '9';
+}
+
+void upper_case(char* text) {
+    for (; *text; ++text)
+        *text = upper(static_cast<uint8_t>(*text));
+}
+
+// The characters an output name takes as they are.
+bool is_name_char(int16_t c) {
+    return is_letter(c) || is_digit(c) ||
+           (c > 0 && c < 128 && std::strchr("$&#!%'`(){}_.-", static_cast<char>(c)) != nullptr);
+}
+
+// Thresholds in units of 1024 bytes: a specification applies when its
+// threshold is not more than the output disk's size.
+bool out_class(int16_t token, uint32_t& threshold) {
+    switch (token) {
+    case TK_OUT:
+    case TK_OUT0K:
+    case TK_APPENDTO:
+        threshold = 0;
+        return true;
+    case TK_OUT128K:
+        threshold = 128;
+        return true;
+    case TK_OUT360K:
+        threshold = 350;
+        return true;
+    case TK_OUT512K:
+        threshold = 512;
+        return true;
+    case TK_OUT720K:
+        threshold = 710;
+        return true;
+    case TK_OUT1M:
+        threshold = 1000;
+        return true;
+    case TK_OUT1440K:
+        threshold = 1430;
+        return true;
+    case TK_OUT5M:
+        threshold = 5000;
+        return true;
+    case TK_OUT10M:
+        threshold = 10000;
+        return true;
+    case TK_OUT20M:
+        threshold = 20000;
+        return true;
+    case TK_OUT30M:
+        threshold = 30000;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A quoted working-disk label ahead of an output name, and its colon. The
+// label counts only when the output disk is a floppy; returns it or none.
+char* out_label(const Project& p) {
+    char* label = nullptr;
+    if (p.flags & PROJECT_REMOVABLE) {
+        unreadch('"');
+        label = get_str();
+    } else {
+        int16_t c;
+        do
+            c = getch();
+        while (c != '"' && c != END);
+    }
+    expect(":");
+    return label;
+}
+
+void other(Project& p, int16_t token) {
+    if (token == END)
+        syntax_unexpected("end of file");
+    if (!conditional(p, token))
+        syntax_unexpected(reader.token_text);
+}
+
+bool option_chosen(const Project& p, uint32_t option) {
+    for (const OptionNode* n = p.options; n; n = n->next)
+        if (n->value == static_cast<uint16_t>(option))
+            return true;
+    return false;
+}
+
+bool selected(const Project& p, const char* groups, bool has_option, uint32_t option) {
+    if (groups) {
+        if (!p.groups)
+            return false;
+        bool shared = false;
+        for (const char* g = p.groups; *g && !shared; ++g)
+            shared = std::strchr(groups, *g) != nullptr;
+        return shared && (!has_option || option_chosen(p, option));
+    }
+    return !has_option || option_chosen(p, option);
+}
+
+void link(DiskDef& disk, FileDef* entry) {
+    if (parser.library_mode && parser.last == parser.library)
+        parser.library->members = entry;
+    else if (!parser.library_mode && !disk.files)
+        disk.files = entry;
+    else
+        parser.last->next = entry;
+    parser.last = entry;
+}
+
+FileDef* begin_library(DiskDef& disk) {
+    if (parser.library_mode)
+        syntax_unexpected("@BEGINLIB");
+    char* file = get_fname();
+    if (!file)
+        syntax_expected("a library filename");
+    upper_case(file);
+    size_t length = std::strlen(file);
+    auto* dir = static_cast<char*>(s_calloc(1, length + 3, "get_disk"));
+    auto* base = static_cast<char*>(s_calloc(1, length + 3, "get_disk"));
+    auto* ext = static_cast<char*>(s_calloc(1, length + 3, "get_disk"));
+    split_path(file, nullptr, dir, base, ext);
+    const char* extension = ext[0] ? ext : "LIF";
+    auto* library = plan_new<FileDef>("get_disk");
+    library->name = static_cast<char*>(
+        s_calloc(1, std::strlen(dir) + std::strlen(base) + std::strlen(extension) + 2, "get_disk"));
+    std::strcat(std::strcat(std::strcat(std::strcpy(library->name, dir), base), "."), extension);
+    set_file_kind(*library, KIND_LIBRARY);
+    library->flags |= FILE_CHECK_CRC;
+    // A library is linked like a file of the disk.
+    link(disk, library);
+    parser.library = library;
+    parser.library_mode = true;
+    return library;
+}
+
+// @OUTABS: a full path on a drive, the project's output drive when @OUTDRIVE
+// leads it.
+void out_absolute(Project& p, FileDef& entry) {
+    entry.flags |= FILE_ABSOLUTE;
+    skip_blanks();
+    if (peek() == '@') {
+        int16_t token = get_token();
+        if (token == TK_OUTDRIVE)
+            unreadch(static_cast<uint8_t>(p.out_drive));
+        else if (!conditional(p, token))
+            syntax_unexpected(reader.token_text);
+    }
+    char* name = get_fname();
+    if (!name)
+        syntax_expected("output filename");
+    if (std::strlen(name) < 3 || name[2] != '\\')
+        syntax_expected("output path");
+    upper_case(name);
+    entry.out_name = name;
+}
+
+} // namespace
+
+void entries_reset() {
+    parser = DiskParser{false, nullptr, nullptr, nullptr};
+}
+
+void parse_out(Project& p, FileDef& entry) {
+    entry.out_label = parser.pending_label;
+    parser.pending_label = nullptr;
+
+    char source_base[128] = {}, source_ext[128] = {};
+    char buffer[out_limit + 1];
+    size_t n = 0;
+    auto add = [&](const char* text) {
+        size_t length = std::strlen(text);
+        if (n + length > out_limit)
+            fatal("String to long: parse_out");
+        std::memcpy(buffer + n, text, length);
+        n += length;
+        buffer[n] = '\0';
+    };
+    auto add_char = [&](char c) {
+        char text[2] = {c, '\0'};
+        add(text);
+    };
+    buffer[0] = '\0';
+    if (std::strlen(entry.name) < sizeof source_base)
+        split_path(entry.name, nullptr, nullptr, source_base, source_ext);
+
+    skip_blanks();
+    for (;;) {
+        int16_t c = getch();
+        if (c == END) {
+            unreadch(c);
+            return;
+        }
+        c = upper(c);
+        if (c == '"') {
+            if (char* label = out_label(p))
+                entry.out_label = label;
+            n = 0;
+            buffer[0] = '\0';
+        } else if (c == '@') {
+            unreadch(c);
+            if (get_token() != TK_ATAT)
+                syntax_unexpected(reader.token_text);
+            add_char('@');
+        } else if (c == '*') {
+            add(n > 0 && buffer[n - 1] == '.' ? source_ext : source_base);
+        } else if (c == '\\') {
+            if (n == 0) {
+                entry.flags |= FILE_ABSOLUTE;
+                char start[4] = {p.out_drive, ':', '\\', '\0'};
+                add(start);
+            } else if (buffer[n - 1] != '\\') {
+                add_char('\\');
+            }
+        } else if (is_name_char(c)) {
+            add_char(static_cast<char>(c));
+        } else {
+            entry.out_name = plan_strdup(buffer, "parse_out");
+            return;
+        }
+    }
+}
+
+void skip_out(Project& p) {
+    parser.pending_label = nullptr;
+    skip_blanks();
+    for (;;) {
+        int16_t c = getch();
+        if (c == END) {
+            unreadch(c);
+            return;
+        }
+        c = upper(c);
+        if (c == '"') {
+            if (char* label = out_label(p))
+                parser.pending_label = label;
+        } else if (c == '@') {
+            unreadch(c);
+            int16_t token = get_token();
+            if (token != TK_ATAT && !conditional(p, token))
+                syntax_unexpected(reader.token_text);
+        } else if (c == '*' || c == ':' || c == '\\' || is_name_char(c)) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+FileDef* get_file(Project& p) {
+    auto* entry = plan_new<FileDef>("get_file");
+    bool member = parser.library_mode;
+    if (member) {
+        set_file_kind(*entry, KIND_MEMBER);
+        entry->flags |= FILE_CHECK_CRC;
+    }
+    entry->name = get_fname();
+    if (!entry->name)
+        syntax_expected("a file name");
+    upper_case(entry->name);
+
+    char* groups = nullptr;
+    bool has_option = false;
+    uint32_t option = 0;
+    for (bool done = false; !done;) {
+        int16_t token = get_token();
+        uint32_t threshold = 0;
+        if (out_class(token, threshold)) {
+            if (token == TK_APPENDTO)
+                entry->flags |= FILE_APPEND;
+            if (threshold * 1024 <= p.disk_size)
+                parse_out(p, *entry);
+            else
+                skip_out(p);
+            continue;
+        }
+        switch (token) {
+        case TK_SIZE: {
+            uint32_t size = get_size();
+            if (size == 0)
+                syntax_expected("a file size");
+            entry->size = entry->stored_size = size;
+            break;
+        }
+        case TK_CRC: {
+            uint16_t crc = get_number();
+            if (crc == 0)
+                syntax_expected("CRC number");
+            if (!member) {
+                entry->crc = entry->stored_crc = crc;
+                entry->flags |= FILE_CHECK_CRC;
+            }
+            break;
+        }
+        case TK_DECOMPRESS:
+            if (!member)
+                entry->flags |= FILE_DECOMPRESS;
+            break;
+        case TK_GROUP:
+            groups = get_text();
+            if (!groups)
+                syntax_expected("group letter(s)");
+            upper_case(groups);
+            break;
+        case TK_OPTION:
+            option = get_size();
+            has_option = true;
+            break;
+        case TK_OUTABS:
+            out_absolute(p, *entry);
+            break;
+        case TK_SETMACRO: {
+            expect("=");
+            char* text = get_str();
+            if (!text)
+                syntax_expected("macro substitution text");
+            upper_case(text);
+            break;
+        }
+        case TK_OVERWRITE:
+        case TK_ASKOVERWRITE:
+        case TK_NOOVERWRITE:
+            // Existing output files are always replaced.
+            break;
+        case TK_CHECK:
+            ui().list.marks = true;
+            break;
+        case TK_FILE:
+        case TK_BEGINLIB:
+        case TK_ENDLIB:
+        case TK_ENDDISK:
+            unget_token(token);
+            done = true;
+            break;
+        default:
+            other(p, token);
+            break;
+        }
+    }
+
+    if (!entry->out_name)
+        entry->out_name = plan_strdup(entry->name, "get_file");
+    if (selected(p, groups, has_option, option))
+        return entry;
+    if (entry->out_label)
+        parser.pending_label = entry->out_label;
+    return nullptr;
+}
+
+void get_disk(Project& p) {
+    auto* disk = plan_new<DiskDef>("get_disk");
+    DiskDef** tail = &p.disks;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = disk;
+    parser.library_mode = false;
+    parser.library = nullptr;
+    parser.last = nullptr;
+
+    for (;;) {
+        int16_t token = get_token();
+        switch (token) {
+        case TK_LABEL:
+            expect("=");
+            disk->label = get_str();
+            break;
+        case TK_FILE:
+            if (FileDef* entry = get_file(p))
+                link(*disk, entry);
+            break;
+        case TK_BEGINLIB:
+            begin_library(*disk);
+            break;
+        case TK_ENDLIB:
+            if (!parser.library_mode)
+                syntax_unexpected("@ENDLIB");
+            parser.library_mode = false;
+            parser.last = parser.library;
+            break;
+        case TK_ENDDISK:
+            if (parser.library_mode)
+                syntax_expected("@ENDLIB");
+            if (!disk->label)
+                syntax_expected("@LABEL");
+            return;
+        default:
+            other(p, token);
+            break;
+        }
+    }
+}

@@ -1,0 +1,192 @@
+#include "install/passes/finish.h"
+
+#include "install/dos.h" // commands, programs, directories, drives
+#include "install/engine/copy_buffer.h"
+#include "install/engine/expand.h"  // expand_free
+#include "install/passes/compile.h" // the saved finish position, text_keyword
+#include "install/plan/plan.h"
+#include "install/screen/dialogs.h" // terminate_install
+#include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text
+#include "install/screen/screen.h"  // screen_reset, teletype output, get_key
+#include "install/script/conditions.h"
+#include "install/script/reader.h"
+#include "install/script/script_file.h" // open_script, script_path
+
+#include <cstring>
+
+namespace {
+
+// The copy of the project the block reopens the script with and substitutes
+// from. It outlives the pass, so the reader never points at a dead record.
+Project finish_project;
+
+// The command tail of DOS holds 128 bytes: its length, the switch character,
+// "c ", the command and the closing carriage return.
+constexpr size_t longest_command = 123;
+
+constexpr uint8_t escape_key = 0x1B;
+
+char upper(int16_t c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+bool is_letter(int16_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A key; the scan code that follows an extended key is read with it, so it
+// cannot answer the next wait.
+uint8_t read_key() {
+    uint8_t key = get_key();
+    if (key == 0)
+        get_key();
+    return key;
+}
+
+// The programs the block starts get the memory the installation no longer
+// needs: the copy buffer and the decompressor's buffers.
+void release_buffers(CopyBuffer& buffer) {
+    if (buffer.start) {
+        dos_free(buffer.start);
+        buffer = CopyBuffer{};
+    }
+    expand_free();
+}
+
+// A quoted string that the statement cannot do without.
+char* required_string(const char* what) {
+    char* text = get_str();
+    if (!text)
+        syntax_expected(what);
+    return text;
+}
+
+void pause() {
+    tty_puts("\nPress any key to continue ...");
+    if (read_key() == escape_key)
+        terminate_install();
+    tty_puts("\n");
+}
+
+void system_command() {
+    char* command = required_string("an operating system command string");
+    if (std::strlen(command) > longest_command || dos_run_command(command) < 0)
+        fatal("Unable to execute %s command", "@SYSTEM");
+}
+
+// Starts the program in place of the installer; only a program that could not
+// be started comes back here, and the block then goes on after a key.
+void execute() {
+    char* program = required_string("an operating system command string");
+    expect(",");
+    char* arguments = required_string("an operating system command string");
+    // A silent @CHDIR failure may have left a critical error on record; only
+    // this start's own error is to be shown.
+    doserror_text(nullptr);
+    dos_exec(program, arguments);
+    if (const char* text = doserror_text(nullptr))
+        tty_puts(text);
+    read_key();
+}
+
+void change_directory() {
+    char* directory = required_string("a directory");
+    for (char* c = directory; *c; ++c)
+        *c = upper(static_cast<uint8_t>(*c));
+    // A root written as a single backslash keeps it.
+    size_t length = std::strlen(directory);
+    if (length > 1 && directory[length - 1] == '\\')
+        directory[length - 1] = '\0';
+    // A failure is not reported.
+    (void)dos_chdir(directory);
+}
+
+void change_drive(Project& p) {
+    skip_blanks();
+    int16_t c = getch();
+    if (c == '@') {
+        unreadch(c);
+        int16_t token = get_token();
+        switch (token) {
+        case TK_INDRIVE:
+            c = p.in_drive;
+            break;
+        case TK_OUTDRIVE:
+            c = p.out_drive;
+            break;
+        case TK_OUTDRIVE2:
+            c = p.out_drive2;
+            break;
+        default:
+            // A conditional is carried out, but it names no drive.
+            if (!conditional(p, token))
+                syntax_unexpected(reader.token_text);
+            c = 0;
+            break;
+        }
+    }
+    if (!is_letter(c))
+        syntax_expected("a drive letter");
+    dos_set_drive(upper(c) - 'A');
+}
+
+} // namespace
+
+void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer) {
+    if (compile_state.finish_position == 0)
+        return;
+
+    finish_project = p;
+    Project* substitutions = reader.project;
+    reader.project = &finish_project;
+    int handle = open_script(script, finish_project, false);
+    reset_reader();
+    reader_attach(handle);
+    // The position is unsigned; one beyond what a signed seek can reach fails
+    // like any other seek that DOS refuses.
+    if (dos_seek(handle, static_cast<int32_t>(compile_state.finish_position), DOS_SEEK_SET) < 0)
+        fatal("Unable to reopen script file \"INSTALL.DAT\"");
+    reader.line = compile_state.finish_line;
+
+    screen_reset();
+    release_buffers(buffer);
+
+    for (;;) {
+        int16_t c = getch();
+        if (c == END)
+            syntax_unexpected("end of file");
+        if (c != '@') {
+            tty_putc(c);
+            continue;
+        }
+        unreadch(c);
+        int16_t token = get_token();
+        switch (token) {
+        case TK_PAUSE:
+            pause();
+            break;
+        case TK_SYSTEM:
+            system_command();
+            break;
+        case TK_EXECUTE:
+            execute();
+            break;
+        case TK_CHDIR:
+            change_directory();
+            break;
+        case TK_CHDRIVE:
+            change_drive(p);
+            break;
+        case TK_ENDFINISH:
+            clear_viewport();
+            dos_close(reader.file);
+            reader.file = -1;
+            reader.project = substitutions;
+            return;
+        default:
+            if (!text_keyword(finish_project, token) && !conditional(p, token))
+                syntax_unexpected(reader.token_text);
+            break;
+        }
+    }
+}
