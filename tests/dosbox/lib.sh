@@ -75,3 +75,12 @@ keys_file() {
         esac
     done
 }
+
+# screen_text SCREENS INDEX: the text of screen INDEX (from 0) of a SCREENS.BIN that KEYS.COM
+# wrote, as the machine model dumps a screen: 25 lines in UTF-8, trailing blanks dropped.
+screen_text() {
+    dd if="$1" bs=4000 skip="$2" count=1 2>/dev/null | od -An -v -tu1 -w2 |
+        LC_ALL=C awk '{ printf "%c", $1 == 0 ? 32 : $1 }' | fold -b -w 80 |
+        iconv -f IBM437 -t UTF-8 | sed 's/ *$//'
+    echo
+}
