@@ -8,7 +8,7 @@
 #include <cstring>   // strlen, strchr, memmove
 
 uint16_t insert_mode = 1;
-ListPlan list_plan = {nullptr, nullptr};
+ListPlan list_plan = {nullptr, nullptr, nullptr};
 uint16_t list_marks = 0;
 uint16_t list_kind = 0;
 const char* list_group_keys = nullptr;
@@ -272,9 +272,9 @@ bool item_selected(int index) {
     if (list_marks != 1)
         return false;
     if (list_kind == 1 && list_group_keys && list_plan.group_selected)
-        return list_plan.group_selected(list_group_keys[index]);
+        return list_plan.group_selected(list_plan.plan, list_group_keys[index]);
     if (list_kind == 2 && list_option_keys && list_plan.option_selected)
-        return list_plan.option_selected(list_option_keys[index]);
+        return list_plan.option_selected(list_plan.plan, list_option_keys[index]);
     return false;
 }
 

@@ -24,10 +24,12 @@ uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_c
 
 // What the list asks of the install plan to put its marks: whether a group
 // letter is among the selected groups, and whether an option number is in
-// the option list. The plan sets them; either may be none (nothing marked).
+// the option list. The plan sets them and the record they ask about; either
+// may be none (nothing marked).
 struct ListPlan {
-    bool (*group_selected)(char letter);
-    bool (*option_selected)(uint16_t number);
+    bool (*group_selected)(const void* plan, char letter);
+    bool (*option_selected)(const void* plan, uint16_t number);
+    const void* plan;
 };
 extern ListPlan list_plan;
 

@@ -261,15 +261,15 @@ TEST_F(ListTest, AnEmptyListReturnsAtOnce) {
     EXPECT_EQ(page(), before);
 }
 
-bool group_b_or_d(char letter) {
+bool group_b_or_d(const void*, char letter) {
     return letter == 'B' || letter == 'D';
 }
-bool option_seven(uint16_t number) {
+bool option_seven(const void*, uint16_t number) {
     return number == 7;
 }
 
 TEST_F(ListTest, MarksFollowThePlan) {
-    list_plan = {group_b_or_d, option_seven};
+    list_plan = {group_b_or_d, option_seven, nullptr};
     static const char groups[] = "ABCD";
     static const uint16_t options[] = {3, 7, 9, 11};
     struct Case {
@@ -289,7 +289,7 @@ TEST_F(ListTest, MarksFollowThePlan) {
         };
         EXPECT_EQ(run(4, 0, ""), 0);
     }
-    list_plan = {nullptr, nullptr};
+    list_plan = {nullptr, nullptr, nullptr};
 }
 
 TEST_F(ListTest, LongItemsAreCutToTheListWidth) {

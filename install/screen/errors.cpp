@@ -15,6 +15,7 @@ DosError dos_error;
 namespace {
 
 LineSource line_source = nullptr;
+const void* line_context = nullptr;
 
 struct CriticalEntry {
     uint8_t code;
@@ -43,7 +44,7 @@ void write_stderr(const char* text) {
 }
 
 [[noreturn]] void syntax_error(const char* format, const char* what) {
-    int line = line_source ? line_source() : 0;
+    int line = line_source ? line_source(line_context) : 0;
     wclear(error_win);
     wputs(error_win, format, static_cast<int16_t>(line), what);
     wait_esc(error_win);
@@ -145,8 +146,9 @@ void break_handler() {
         exit_install();
 }
 
-void set_syntax_line_source(LineSource source) {
+void set_syntax_line_source(LineSource source, const void* context) {
     line_source = source;
+    line_context = context;
 }
 
 void error_state_reset() {

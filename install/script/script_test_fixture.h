@@ -10,6 +10,7 @@
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
@@ -25,7 +26,6 @@ class ScriptFixture : public ::testing::Test {
     ScriptFixture() : typed(&headless, {}) { start(pc::default_profile()); }
     ~ScriptFixture() override {
         close_script();
-        reader.project = nullptr;
         pc::bind(nullptr);
     }
 
@@ -45,11 +45,12 @@ class ScriptFixture : public ::testing::Test {
         editor_state_reset();
         dos_set_critical_handler(critical_handler);
         screen_init();
-        probes_init();
-        conditions_reset();
         // As at program start: the reset of a run keeps `removable`.
         project = Project{};
+        reader = Reader{};
         reader.project = &project;
+        facts = Facts{};
+        probes_init(facts);
     }
 
     void close_script() {
@@ -62,11 +63,9 @@ class ScriptFixture : public ::testing::Test {
     void open(const std::string& text) {
         close_script();
         c.write("INSTALL.DAT", text);
-        reset_reader();
         int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
         ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
+        reader_open(reader, h, 1);
     }
 
     // Keys the next waits are answered with ("{Down}{Enter}" and the like).
@@ -92,6 +91,9 @@ class ScriptFixture : public ::testing::Test {
     }
 
     Project project{};
+    Reader reader{};
+    Facts facts{};
+    Script in{reader, project, facts}; // what the script language reads and tests
     testing_support::TempDir a, c;
     std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;
