@@ -5,6 +5,7 @@
 #pragma once
 
 #include "install/engine/copy_buffer.h"
+#include "install/engine/diskid.h"
 
 #include <cstdint>
 
@@ -20,6 +21,7 @@ struct CopyState {
     int in_handle = -1;         // the open source (a library stays open from member to member)
     int out_handle = -1;        // the open output
     char cur_label[100] = {};   // the working floppy the buffered data belongs to
+    WorkLabel work_label{};     // the working floppy the output drive should hold
     uint8_t* crc_buf = nullptr; // the read-back buffer, made on first use
 };
 

@@ -19,10 +19,9 @@ namespace {
 
 constexpr size_t path_size = 256;
 
-// The decoder's memory is carved from the four buffers: the table's links and
-// suffixes from work_buf, its lengths from the stack.
-constexpr size_t links_bytes = lzw_table_entries * sizeof(uint16_t);
-static_assert(links_bytes + lzw_table_entries <= lz_table_entries * 3);
+// The decoder's memory is carved from the four buffers: the table from
+// work_buf, its lengths from the stack.
+static_assert(lzw_table_words * 2 <= lz_table_entries * 3);
 static_assert(lzw_table_entries <= lz_stack_slots * 2);
 
 uint8_t* work_buf;
@@ -221,8 +220,7 @@ bool expand_ready() {
 int expand(Project& p, const char* name, int in_handle, int out_handle, uint16_t expected_crc) {
     out_crc = 0xFFFF;
     const LzwMemory memory{
-        {reinterpret_cast<uint16_t*>(work_buf), lzw_table_entries},
-        {work_buf + links_bytes, lzw_table_entries},
+        {reinterpret_cast<uint16_t*>(work_buf), lzw_table_words},
         {stack, lzw_table_entries},
         {out_buf, lz_buffer_size},
         {in_buf, lz_buffer_size},

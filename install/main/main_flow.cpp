@@ -7,7 +7,6 @@
 #include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/copy_buffer.h"
-#include "install/engine/diskid.h"
 #include "install/engine/expand.h"
 #include "install/engine/install_pass.h"
 #include "install/passes/choices.h"
@@ -17,6 +16,7 @@
 #include "install/screen/dialogs.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
@@ -44,7 +44,7 @@ void show_banner() {
     set_viewport(0, 0, 24, 79);
     swap_attr(0x0F);
     clear_viewport();
-    uint8_t attr = start_mode == 3 ? 0x1F : 0x0F;
+    uint8_t attr = ui().display.start_mode == 3 ? 0x1F : 0x0F;
     swap_attr(attr);
 
     draw_box(1, 20, 5, 64, 4, 0x0F);
@@ -79,6 +79,9 @@ void install_main() {
 }
 
 void run_install(Session& s) {
+    // The screen and the DOS handlers reach the session's record through this
+    // binding; it goes when the program ends.
+    UiBinding binding(s.ui);
     dos_set_critical_handler(critical_handler);
     probes_init(s.facts);
     screen_init();
@@ -86,7 +89,6 @@ void run_install(Session& s) {
     show_banner();
 
     // Reset the decompressor, then find the script.
-    diskid_reset();
     expand_state_reset();
     script_path_from_cwd(s.script, s.project);
     s.reader.project = &s.project;

@@ -8,6 +8,7 @@
 #include "install/screen/editor.h"    // select_list and the state that puts its marks
 #include "install/screen/errors.h"    // fatal, the syntax errors, doserror_text, exit_install
 #include "install/screen/screen.h"    // console_win, anykey_win, the cursor and viewport
+#include "install/screen/ui.h"        // the marks of the lists
 #include "install/script/reader.h"    // tokens, expect, get_str, get_number
 #include "install/script/script.h"
 
@@ -20,15 +21,14 @@ namespace {
 // "Done" in an option list with check marks.
 constexpr uint16_t option_done = 32000;
 
-// The list's questions about the plan it marks from.
+// The marks of a list: the plan's choices.
 bool group_selected(const void* plan, char letter) {
     const auto* marked = static_cast<const Project*>(plan);
-    return marked && marked->groups && letter && std::strchr(marked->groups, letter);
+    return marked->groups && letter && std::strchr(marked->groups, letter);
 }
 
 bool option_selected(const void* plan, uint16_t number) {
-    const auto* marked = static_cast<const Project*>(plan);
-    for (const OptionNode* n = marked ? marked->options : nullptr; n; n = n->next)
+    for (const OptionNode* n = static_cast<const Project*>(plan)->options; n; n = n->next)
         if (n->value == number)
             return true;
     return false;
@@ -71,7 +71,7 @@ int list_bottom(int count, int rows) {
 } // namespace
 
 void bind_list_marks(const Project& p) {
-    list_plan = {group_selected, option_selected, &p};
+    ui().list.plan = {&p, group_selected, option_selected};
 }
 
 void ask_disk_type(Project& p, CompileState& state) {
@@ -85,7 +85,7 @@ void ask_disk_type(Project& p, CompileState& state) {
     tty_puts("  please select \"Floppy Disk\".");
 
     constexpr const char* items[] = {"Hard Disk", "Floppy Disk"};
-    list_kind = 0;
+    ui().list.kind = 0;
     int chosen = select_list(items, 5, 33, 6, 47, 1, 0);
     if (chosen < 0)
         terminate_install();
@@ -134,7 +134,7 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
     char letter = 0;
     for (;;) {
         if (count > 1) {
-            list_kind = 0;
+            ui().list.kind = 0;
             int chosen = select_list(items, 5, 34, list_bottom(count, 11), 45, count - 1, current);
             if (chosen < 0)
                 terminate_install();
@@ -252,8 +252,8 @@ void get_groups(Script& script, ChoiceState& choices) {
     }
 
     bind_list_marks(p);
-    list_kind = 1;
-    list_group_keys = group_keys;
+    ui().list.kind = 1;
+    ui().list.group_keys = group_keys;
     int left = (80 - width) / 2;
     int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0);
     if (chosen < 0) {
@@ -264,7 +264,7 @@ void get_groups(Script& script, ChoiceState& choices) {
 
     // With check marks the item "Z" stands for "none of these".
     char letter = group_keys[chosen];
-    if (!(list_marks && letter == 'Z')) {
+    if (!(ui().list.marks && letter == 'Z')) {
         size_t held = choices.group_blocks > 0 && p.groups ? std::strlen(p.groups) : 0;
         auto* groups = static_cast<char*>(s_calloc(1, held + 2, "get_groups"));
         if (held)
@@ -283,7 +283,7 @@ void get_option(Script& script, ChoiceState& choices) {
     uint16_t* option_keys = choices.option_keys;
     char* texts[max_option_items];
     int count = 0;
-    list_marks = 0;
+    ui().list.marks = 0;
     for (;;) {
         int16_t token = block_text(script);
         if (token == TK_ENDOPTION)
@@ -304,8 +304,8 @@ void get_option(Script& script, ChoiceState& choices) {
         fatal("%s string to long", "@OPTION");
 
     bind_list_marks(p);
-    list_kind = 2;
-    list_option_keys = option_keys;
+    ui().list.kind = 2;
+    ui().list.option_keys = option_keys;
     int left = (80 - width) / 2;
     OptionNode** tail = &p.options;
     while (*tail)
@@ -320,13 +320,13 @@ void get_option(Script& script, ChoiceState& choices) {
             terminate_install();
         current = chosen;
         uint16_t number = option_keys[chosen];
-        if (list_marks && number == option_done)
+        if (ui().list.marks && number == option_done)
             break;
         OptionNode* node = plan_new<OptionNode>("get_option");
         node->value = number;
         *tail = node;
         tail = &node->next;
-        if (!list_marks)
+        if (!ui().list.marks)
             break;
     }
     release(texts, count);

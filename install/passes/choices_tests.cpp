@@ -7,6 +7,7 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
 #include "install/script/script.h"
@@ -54,7 +55,7 @@ class Choices : public ::testing::Test {
             dos_close(reader.file);
         reader.file = -1;
         reader.project = nullptr;
-        list_plan = {nullptr, nullptr, nullptr};
+        bind_ui(nullptr);
         pc::bind(nullptr);
     }
 
@@ -75,9 +76,8 @@ class Choices : public ::testing::Test {
         ASSERT_TRUE(machine->set_start(std::string(1, script_drive) + ":\\"));
         machine->attach_console(&answers);
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        ui = Ui{};
+        bind_ui(&ui);
         compile_state = CompileState{};
         choices = ChoiceState{};
         reader = Reader{};
@@ -177,6 +177,7 @@ class Choices : public ::testing::Test {
     Script in{reader, project, facts};
     CompileState compile_state{};
     ChoiceState choices{};
+    Ui ui{};
 };
 
 // --- The disk type --------------------------------------------------------------------
@@ -520,7 +521,7 @@ TEST_F(Choices, GroupZUnderCheckAddsNothing) {
 TEST_F(Choices, GroupListMarksTheSelectedGroups) {
     // @CHECK before the block stays in force; A and C are the defaults.
     start();
-    list_marks = 1;
+    ui.list.marks = 1;
     Outcome o = run(groups_block, {"{Enter}"});
     ASSERT_EQ(o.end, End::Returned) << o.screen;
     expect_golden("groups.txt", answers.screens.front());
@@ -627,14 +628,14 @@ TEST_F(Choices, CheckedOptionListMarksTheChosenItems) {
 TEST_F(Choices, OneOptionWithoutCheck) {
     // @CHECK from before the block does not count: the block clears it.
     start();
-    list_marks = 1;
+    ui.list.marks = 1;
     project.options = plan_new<OptionNode>("test");
     project.options->value = 7;
     std::string script = "@GETOPTION @OPTION 1 = \"One\" @OPTION 32000 = \"Last\" @ENDOPTION";
     Outcome o = run(script, {"{Down}{Enter}"});
     ASSERT_EQ(o.end, End::Returned) << o.screen;
     EXPECT_EQ(options(), (std::vector<uint16_t>{7, 32000}));
-    EXPECT_EQ(list_marks, 0);
+    EXPECT_EQ(ui.list.marks, 0);
     // No mark column: 7 is not in this list and 32000 was not chosen yet.
     EXPECT_FALSE(shows(answers.screens.front(), "█X"));
 }

@@ -11,6 +11,7 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
@@ -239,7 +240,7 @@ bool text_keyword(Script& script, int16_t token) {
     case TK_ABORT:
         terminate_install();
     case TK_CHECK:
-        list_marks = true;
+        ui().list.marks = true;
         return true;
     case TK_NAME:
         tty_puts(p.name ? p.name : "");
@@ -325,7 +326,7 @@ void compile(Script& script, CompileState& state, ChoiceState& choices) {
             welcome(script);
             break;
         case TK_CHECK:
-            list_marks = true;
+            ui().list.marks = true;
             break;
         case TK_FINISH:
             if (state.first_disk)

@@ -4,6 +4,7 @@
 #include "install/plan/plan.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/reader.h"
 #include "install/script/script.h"
@@ -351,7 +352,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
             // Existing output files are always replaced.
             break;
         case TK_CHECK:
-            list_marks = true;
+            ui().list.marks = true;
             break;
         case TK_FILE:
         case TK_BEGINLIB:

@@ -80,7 +80,7 @@ class FinishPass : public ScriptFixture {
 
     // Compiles the script with `block` after @FINISH, as the main flow found it.
     void compile_script(const std::string& block) {
-        screen_state_reset();
+        ui.screen = ScreenState{};
         screen_init();
         compile_state = CompileState{};
         choices = ChoiceState{};
@@ -202,7 +202,7 @@ TEST_F(FinishPass, TextAndKeywordsOnAPlainScreen) {
 
     // @ENDFINISH leaves a clear screen in the start-up mode.
     EXPECT_EQ(machine->dump_screen(), std::string(25, '\n'));
-    EXPECT_EQ(machine->video_mode(), start_mode);
+    EXPECT_EQ(machine->video_mode(), ui.display.start_mode);
     EXPECT_EQ(reader.file, -1); // the script is closed again
 }
 

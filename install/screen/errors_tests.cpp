@@ -208,11 +208,11 @@ TEST_F(ErrorTest, ErrorTableTextsAndRetryFlags) {
     boot("386-vga");
     for (const Case& k : cases) {
         critical_handler(k.ax, k.di);
-        EXPECT_EQ(dos_error.error_source, 1);
+        EXPECT_EQ(ui_.dos_error.error_source, 1);
         int retry = -1;
         EXPECT_STREQ(doserror_text(&retry), k.text);
         EXPECT_EQ(retry, k.retry) << k.text;
-        EXPECT_EQ(dos_error.error_source, 0);
+        EXPECT_EQ(ui_.dos_error.error_source, 0);
     }
 }
 

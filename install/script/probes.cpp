@@ -4,7 +4,7 @@
 #include "install/files/checked_io.h" // drive_size, drive_free
 #include "install/plan/plan.h"        // Project
 #include "install/screen/errors.h"    // fatal, syntax_expected, file_exists
-#include "install/screen/screen.h"    // the video facts found by screen_init
+#include "install/screen/ui.h"        // the video facts found by screen_init
 #include "install/script/reader.h"    // the script's tokens for the arguments
 #include "install/script/script.h"
 
@@ -178,15 +178,15 @@ uint32_t probe_value(Script& script, int16_t token) {
     case TK_ANSISYS:
         return ansi_driver();
     case TK_VIDEOCARD:
-        return display_card;
+        return ui().display.card;
     case TK_VIDEOMODE:
-        return start_mode;
+        return ui().display.start_mode;
     case TK_VIDEORAM:
-        return display_ram;
+        return ui().display.ram;
     case TK_VIDEOGRAPH:
-        return display_graph;
+        return ui().display.graph;
     case TK_VIDEOMONITOR:
-        return display_monitor;
+        return ui().display.monitor;
     case TK_EXISTS: {
         // A string cut off by the end of the script names no file.
         const char* path = get_str(script.reader);

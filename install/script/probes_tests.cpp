@@ -117,9 +117,9 @@ TEST_F(Probes, VideoFactsFromStartUp) {
         {"386-mono", {}, "@VIDEOCARD == 'M' && @VIDEOMODE == 7", 1},
     });
     start("at-ega");
-    EXPECT_EQ(value("@VIDEORAM"), display_ram);
-    EXPECT_EQ(value("@VIDEOGRAPH"), display_graph);
-    EXPECT_EQ(display_ram, 256);
+    EXPECT_EQ(value("@VIDEORAM"), ui.display.ram);
+    EXPECT_EQ(value("@VIDEOGRAPH"), ui.display.graph);
+    EXPECT_EQ(ui.display.ram, 256);
 }
 
 TEST_F(Probes, AnsiDriverAnswersTheCursorRequest) {

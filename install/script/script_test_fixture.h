@@ -7,6 +7,7 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
@@ -26,6 +27,7 @@ class ScriptFixture : public ::testing::Test {
     ScriptFixture() : typed(&headless, {}) { start(pc::default_profile()); }
     ~ScriptFixture() override {
         close_script();
+        bind_ui(nullptr);
         pc::bind(nullptr);
     }
 
@@ -40,9 +42,8 @@ class ScriptFixture : public ::testing::Test {
         machine->set_start("C:\\");
         machine->attach_console(&typed);
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        ui = Ui{};
+        bind_ui(&ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
         // As at program start: the reset of a run keeps `removable`.
@@ -83,7 +84,7 @@ class ScriptFixture : public ::testing::Test {
             step();
         } catch (const pc::InputExhausted& e) {
             // The error window is still up: start the next case on a fresh screen.
-            screen_state_reset();
+            ui.screen = ScreenState{};
             screen_init();
             return e.screen_text;
         }
@@ -94,6 +95,7 @@ class ScriptFixture : public ::testing::Test {
     Reader reader{};
     Facts facts{};
     Script in{reader, project, facts}; // what the script language reads and tests
+    Ui ui{};
     testing_support::TempDir a, c;
     std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;
