@@ -102,10 +102,10 @@ class InstallerPc {
         bind_ui(&ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
-        probes_init();
-        conditions_reset();
-        reset_reader();
+        facts = Facts{};
+        probes_init(facts);
         project = Project{};
+        reader = Reader{};
         reader.project = &project;
     }
 
@@ -141,6 +141,8 @@ class InstallerPc {
     InputKeys keys;
     Project project{}; // the plan of the run, as a session holds it
     Ui ui{};           // the screen, the editor and the error record, bound for the run
+    Reader reader{};   // the script's reader
+    Facts facts{};     // the machine facts behind the value keywords
 
   private:
     std::filesystem::path folder(char drive) const { return root_ / (drive == 'A' ? "a" : "c"); }

@@ -54,9 +54,6 @@ class FinishPass : public ScriptFixture {
         machine->attach_console(&op);
         machine->unset_env("PATH");
         c.dir("DEMO");
-        compile_reset();
-        choices_reset();
-        conditions_reset();
         project.in_drive = 'A';
     }
     ~FinishPass() override {
@@ -85,14 +82,14 @@ class FinishPass : public ScriptFixture {
     void compile_script(const std::string& block) {
         ui.screen = ScreenState{};
         screen_init();
-        compile_reset();
-        conditions_reset();
+        compile_state = CompileState{};
+        choices = ChoiceState{};
         project = Project{};
         project.in_drive = 'A';
         op.screens.clear();
         op.keys.clear();
         open(head() + block);
-        compile(project);
+        compile(in, compile_state, choices);
         std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     }
 
@@ -107,7 +104,7 @@ class FinishPass : public ScriptFixture {
     Outcome finish() {
         Outcome out;
         try {
-            finish_pass(project, script_file, copy_buffer);
+            finish_pass(in, script_file, copy_buffer, compile_state);
             out.returned = true;
         } catch (const pc::ProgramExit& e) {
             out.exit_status = e.status;
@@ -157,11 +154,13 @@ class FinishPass : public ScriptFixture {
     Operator op;
     ScriptFile script_file{};
     CopyBuffer copy_buffer{};
+    CompileState compile_state{};
+    ChoiceState choices{};
 };
 
 TEST_F(FinishPass, WithoutAFinishBlockNothingHappens) {
     open(head().substr(0, head().size() - std::strlen("@FINISH ")));
-    compile(project);
+    compile(in, compile_state, choices);
     std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     put_text(3, 3, "before", 0x1F);
     copy_buffer.start = copy_buffer.fill = static_cast<uint8_t*>(dos_calloc(1000, 1));

@@ -70,7 +70,8 @@ struct Ui {
     uint16_t insert_mode = 1; // 1 insert, 0 overwrite; toggled by Insert and kept between edits
     ListMarks list{};
     DosError dos_error{};
-    LineSource line_source = nullptr; // the script reader's line for the syntax errors
+    LineSource line_source = nullptr;   // the script reader's line for the syntax errors
+    const void* line_context = nullptr; // the reader it asks
 };
 
 // Binds the run's record (none to unbind).
