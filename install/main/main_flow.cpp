@@ -90,7 +90,6 @@ void run_install(Session& s) {
     // Reset the reader and the decompressor, then find the script.
     reset_reader();
     reader.project = &s.project;
-    expand_state_reset();
     script_path_from_cwd(s.script, s.project);
     int script = open_script(s.script, s.project, true);
     reader_attach(script);
@@ -104,7 +103,7 @@ void run_install(Session& s) {
     bind_list_marks(s.project);
     compile(s.project);
 
-    expand_init();
+    expand_init(s.copying.expander);
     s.copying.buffer = copy_buffer_init();
     tty_puts("\nInstalling ");
     tty_puts(s.project.name ? s.project.name : "");
@@ -114,7 +113,7 @@ void run_install(Session& s) {
         update_autoexec(s.project);
     if (s.project.config)
         update_config(s.project);
-    finish_pass(s.project, s.script, s.copying.buffer);
+    finish_pass(s.project, s.script, s.copying.buffer, s.copying.expander);
 
     beep();
     wputs(anykey_win, "Installation complete.");

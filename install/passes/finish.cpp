@@ -45,12 +45,12 @@ uint8_t read_key() {
 
 // The programs the block starts get the memory the installation no longer
 // needs: the copy buffer and the decompressor's buffers.
-void release_buffers(CopyBuffer& buffer) {
+void release_buffers(CopyBuffer& buffer, Decompressor& expander) {
     if (buffer.start) {
         dos_free(buffer.start);
         buffer = CopyBuffer{};
     }
-    expand_free();
+    expand_free(expander);
 }
 
 // A quoted string that the statement cannot do without.
@@ -132,7 +132,7 @@ void change_drive(Project& p) {
 
 } // namespace
 
-void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer) {
+void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer, Decompressor& expander) {
     if (compile_state.finish_position == 0)
         return;
 
@@ -149,7 +149,7 @@ void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer) {
     reader.line = compile_state.finish_line;
 
     screen_reset();
-    release_buffers(buffer);
+    release_buffers(buffer, expander);
 
     for (;;) {
         int16_t c = getch();

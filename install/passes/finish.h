@@ -6,10 +6,11 @@
 #pragma once
 
 struct CopyBuffer;
+struct Decompressor;
 struct Project;
 struct ScriptFile;
 
 // Reopens the script at the position saved at @FINISH and runs the block
-// through @ENDFINISH, which may release the copy buffer. Without a finish
-// block it does nothing.
-void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer);
+// through @ENDFINISH, which may release the copy buffer and the decompressor's
+// buffers. Without a finish block it does nothing.
+void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer, Decompressor& expander);
