@@ -19,10 +19,9 @@ namespace {
 
 constexpr size_t path_size = 256;
 
-// The decoder's memory is carved from the four buffers: the table's links and
-// suffixes from work_buf, its lengths from the stack.
-constexpr size_t links_bytes = lzw_table_entries * sizeof(uint16_t);
-static_assert(links_bytes + lzw_table_entries <= lz_table_entries * 3);
+// The decoder's memory is carved from the four buffers: the table from
+// work_buf, its lengths from the stack.
+static_assert(lzw_table_words * 2 <= lz_table_entries * 3);
 static_assert(lzw_table_entries <= lz_stack_slots * 2);
 
 void dos_error_line(uint16_t window) {
@@ -176,8 +175,7 @@ int open_target(const FileDef& entry, const char* path) {
 // the user chose to skip. The output is cut at the entry's size.
 int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int out_handle) {
     const LzwMemory memory{
-        {reinterpret_cast<uint16_t*>(d.work_buf), lzw_table_entries},
-        {d.work_buf + links_bytes, lzw_table_entries},
+        {reinterpret_cast<uint16_t*>(d.work_buf), lzw_table_words},
         {d.stack, lzw_table_entries},
         {d.out_buf, lz_buffer_size},
         {d.in_buf, lz_buffer_size},

@@ -112,10 +112,10 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         return true;
     }
     r.parent = components;
-    r.parent_fd = hostfs::open_directory(d.root_fd, r.parent);
+    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
     if (r.parent_fd < 0)
         return false;
-    r.name = hostfs::find_entry(r.parent_fd, last);
+    r.name = names_.find(r.parent_fd, last);
     r.exists = !r.name.empty();
     if (!r.exists)
         r.name = upper(last);
@@ -208,8 +208,10 @@ int Machine::create(const std::string& path, DosTranslation translation) {
             if (refused)
                 return -1;
         }
+        hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
         f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name,
                                      O_RDWR | O_CREAT | O_TRUNC, 0666);
+        names_.end_edit(edit, f->fd >= 0 && !r.exists ? r.name : "", "");
         if (f->fd < 0)
             return -1;
     }
@@ -248,39 +250,59 @@ int Machine::read(int handle, void* buffer, unsigned count) {
         return n < 0 ? (critical(f->drive, general_failure), -1) : static_cast<int>(n);
     }
 
-    // Text: CR LF reads as LF, a Ctrl-Z ends the data.
+    // Text: CR LF reads as LF, a Ctrl-Z ends the data. The bytes come
+    // through the handle's read-ahead, so a line read one character at a time
+    // costs the host a read a block.
     auto* out = static_cast<char*>(buffer);
     unsigned produced = 0;
     while (produced < count && !f->at_end) {
-        char raw[512];
-        ssize_t n = ::read(f->fd, raw, std::min<size_t>(sizeof raw, count - produced));
-        if (n < 0)
+        int c = next_text_byte(*f);
+        if (c == read_failed)
             return critical(f->drive, general_failure) ? 0 : -1;
-        if (n == 0)
+        if (c == end_of_data)
             break;
-        for (ssize_t i = 0; i < n; ++i) {
-            char c = raw[i];
-            if (c == 0x1A) {
-                f->at_end = true;
-                lseek(f->fd, i - n, SEEK_CUR);
-                break;
-            }
-            if (c == '\r') {
-                char next = 0;
-                if (i + 1 < n) {
-                    next = raw[i + 1];
-                } else if (::read(f->fd, &next, 1) == 1) {
-                    lseek(f->fd, -1, SEEK_CUR);
-                }
-                if (next == '\n')
-                    continue;
-            }
-            out[produced++] = c;
+        if (c == 0x1A) {
+            // The Ctrl-Z stays unread: the file position is at it.
+            f->at_end = true;
+            --f->ahead_pos;
+            break;
         }
-        if (produced > 0)
-            break;
+        if (c == '\r') {
+            int next = next_text_byte(*f);
+            if (next == read_failed)
+                return critical(f->drive, general_failure) ? 0 : -1;
+            if (next != end_of_data)
+                --f->ahead_pos;
+            if (next == '\n')
+                continue;
+        }
+        out[produced++] = static_cast<char>(c);
     }
     return static_cast<int>(produced);
+}
+
+int Machine::next_text_byte(OpenFile& f) {
+    if (f.ahead_pos == f.ahead.size()) {
+        f.ahead.resize(read_ahead_bytes);
+        ssize_t n = ::read(f.fd, f.ahead.data(), f.ahead.size());
+        f.ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        f.ahead_pos = 0;
+        if (n < 0)
+            return read_failed;
+        if (n == 0)
+            return end_of_data;
+    }
+    return static_cast<unsigned char>(f.ahead[f.ahead_pos++]);
+}
+
+// Puts the host's file position back where the program's is, before anything
+// else than a text read uses it.
+void Machine::drop_read_ahead(OpenFile& f) {
+    size_t unread = f.ahead.size() - f.ahead_pos;
+    if (unread)
+        lseek(f.fd, -static_cast<off_t>(unread), SEEK_CUR);
+    f.ahead.clear();
+    f.ahead_pos = 0;
 }
 
 uint64_t Machine::limited_total(const Drive& d) const {
@@ -330,6 +352,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         return -1;
     if (host_fault(HostOp::Write))
         return critical(f->drive, general_failure) ? 0 : -1;
+    drop_read_ahead(*f);
     f->time_set = false;
 
     const char* data = static_cast<const char*>(buffer);
@@ -387,6 +410,7 @@ int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
         return -1;
     if (f->fd < 0)
         return 0;
+    drop_read_ahead(*f);
     int whence = from == DOS_SEEK_SET ? SEEK_SET : from == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
     off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
     int64_t target = static_cast<int64_t>(base) + offset;
@@ -428,7 +452,14 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return -1;
     if (a.drive != b.drive)
         return -1; // not the same device
-    return renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+    hostfs::NameIndex::Edit from_edit = names_.begin_edit(a.parent_fd);
+    hostfs::NameIndex::Edit to_edit = names_.begin_edit(b.parent_fd);
+    int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+    std::string moved = rc == 0 ? a.name : "";
+    // Within one folder the two edits apply to the same index in turn.
+    names_.end_edit(from_edit, "", moved);
+    names_.end_edit(to_edit, rc == 0 ? b.name : "", "");
+    return rc;
 }
 
 int Machine::remove(const std::string& path) {
@@ -448,7 +479,10 @@ int Machine::remove(const std::string& path) {
         if (read_only)
             return -1;
     }
-    return unlinkat(r.parent_fd, r.name.c_str(), 0) == 0 ? 0 : -1;
+    hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
+    int rc = unlinkat(r.parent_fd, r.name.c_str(), 0) == 0 ? 0 : -1;
+    names_.end_edit(edit, "", rc == 0 ? r.name : "");
+    return rc;
 }
 
 int Machine::access(const std::string& path) {
@@ -583,7 +617,10 @@ int Machine::mkdir(const std::string& path) {
     Resolved r;
     if (!resolve(path, r, true) || r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
-    return mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
+    hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
+    int rc = mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
+    names_.end_edit(edit, rc == 0 ? r.name : "", "");
+    return rc;
 }
 
 int Machine::chdir(const std::string& path) {
@@ -596,7 +633,7 @@ int Machine::chdir(const std::string& path) {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path(d.cwd, rest, components))
         return -1;
-    int fd = hostfs::open_directory(d.root_fd, components);
+    int fd = hostfs::open_directory(names_, d.root_fd, components);
     if (fd < 0)
         return -1;
     ::close(fd);

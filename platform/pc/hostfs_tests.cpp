@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <strings.h>
 #include <unistd.h>
 
 using testing_support::TempDir;
@@ -128,6 +129,66 @@ TEST_F(PcEscape, NamesMatchInAnyCaseAndNewOnesAreUpperCase) {
     EXPECT_TRUE(top.exists("drive/INSIDE/NEWFILE.DAT"));
     EXPECT_EQ(dos_mkdir("c:\\lower"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(top.path() / "drive" / "LOWER"));
+}
+
+// What a lookup finds follows the folder as it is now, whoever changed it:
+// the folders' names are kept between lookups, never trusted past a change.
+TEST_F(PcEscape, LookupsFollowChangesToTheFolder) {
+    auto content = [](const char* path) {
+        int h = dos_open(path, DOS_READ, DOS_BINARY);
+        if (h < 0)
+            return std::string("(none)");
+        char buf[16] = {};
+        int n = dos_read(h, buf, sizeof buf - 1);
+        dos_close(h);
+        return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    // Two host names that differ only in case: each exact name finds its
+    // own file, any other spelling the first of them in the folder's order.
+    top.write("drive/pair.txt", "lower");
+    top.write("drive/PAIR.TXT", "upper");
+    std::string first;
+    for (const auto& e : std::filesystem::directory_iterator(drive))
+        if (first.empty() && strcasecmp(e.path().filename().c_str(), "pair.txt") == 0)
+            first = e.path().filename().string();
+    EXPECT_EQ(content("C:\\PAIR.TXT"), "upper");
+    EXPECT_EQ(content("C:\\pair.txt"), "lower");
+    EXPECT_EQ(content("C:\\Pair.Txt"), first == "pair.txt" ? "lower" : "upper");
+
+    // Changes from outside between lookups.
+    EXPECT_EQ(dos_access("C:\\LATER.TXT"), 0);
+    top.write("drive/later.txt", "later");
+    EXPECT_EQ(content("C:\\LATER.TXT"), "later");
+    std::filesystem::rename(top.path() / "drive/later.txt", top.path() / "drive/Moved.txt");
+    EXPECT_EQ(dos_access("C:\\LATER.TXT"), 0);
+    EXPECT_EQ(content("C:\\MOVED.TXT"), "later");
+    std::filesystem::remove(top.path() / "drive/PAIR.TXT");
+    EXPECT_EQ(content("C:\\PAIR.TXT"), "lower");
+    std::filesystem::remove(top.path() / "drive/Moved.txt");
+    EXPECT_EQ(dos_access("C:\\moved.txt"), 0);
+
+    // The machine's own changes, in the root and in a folder below it.
+    for (std::string folder : {"C:\\", "C:\\INSIDE\\"}) {
+        SCOPED_TRACE(folder);
+        int h = dos_create((folder + "new.txt").c_str(), DOS_BINARY);
+        ASSERT_GE(h, 0);
+        dos_close(h);
+        EXPECT_EQ(dos_access((folder + "New.Txt").c_str()), 1);
+        EXPECT_EQ(dos_rename((folder + "NEW.TXT").c_str(), (folder + "newer.txt").c_str()), 0);
+        EXPECT_EQ(dos_access((folder + "new.txt").c_str()), 0);
+        EXPECT_EQ(dos_access((folder + "NEWER.TXT").c_str()), 1);
+        EXPECT_EQ(dos_delete((folder + "Newer.txt").c_str()), 0);
+        EXPECT_EQ(dos_access((folder + "NEWER.TXT").c_str()), 0);
+        EXPECT_EQ(dos_mkdir((folder + "sub").c_str()), 0);
+        h = dos_create((folder + "sub\\in.txt").c_str(), DOS_BINARY);
+        ASSERT_GE(h, 0);
+        dos_close(h);
+        EXPECT_EQ(dos_access((folder + "Sub\\IN.TXT").c_str()), 1);
+    }
+    // Moved from one folder to another.
+    EXPECT_EQ(dos_rename("C:\\SUB\\IN.TXT", "C:\\INSIDE\\OUT.TXT"), 0);
+    EXPECT_EQ(dos_access("C:\\sub\\in.txt"), 0);
+    EXPECT_EQ(dos_access("C:\\inside\\out.txt"), 1);
 }
 
 TEST(PcPathSplit, ComponentsAndRefusedNames) {

@@ -4,7 +4,6 @@
 
 #include "platform/pc/cp437.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +106,7 @@ void Machine::restart() {
         if (eq && eq != *e)
             set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
     }
-    std::fill(memory_.begin(), memory_.end(), 0);
+    std::memset(memory_.data(), 0, memory_.size());
     video_mode_ = 3;
     cursor_row_ = 0;
     cursor_col_ = 0;
@@ -366,6 +365,7 @@ uint16_t Machine::wait_bios_key() {
         if (!keys_.empty()) {
             uint16_t key = keys_.front();
             keys_.pop_front();
+            screen_at_last_key_ = dump_screen();
             return key;
         }
         if (!console_)
@@ -478,7 +478,7 @@ std::string Machine::host_cwd() const {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path("", d->cwd, components))
         return d->root_path;
-    int fd = hostfs::open_directory(d->root_fd, components);
+    int fd = hostfs::open_directory(names_, d->root_fd, components);
     if (fd < 0)
         return d->root_path;
     ::close(fd);

@@ -9,6 +9,7 @@
 
 #include "platform/pc/console.h"
 #include "platform/pc/drives.h"
+#include "platform/pc/hostfs.h"
 #include "platform/pc/profile.h"
 
 #include "install/dos.h"
@@ -79,6 +80,9 @@ class Machine {
     // Every character of `text` as an ordinary key.
     void type_text(const std::string& text);
     size_t keys_queued() const { return keys_.size(); }
+    // The screen (as dump_screen gives it) when the program last took a key:
+    // what the user answered last. Empty before the first key.
+    const std::string& screen_at_last_key() const { return screen_at_last_key_; }
     // Ctrl-Break: reaches the installed handler at the next DOS call.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
@@ -181,6 +185,12 @@ class Machine {
     std::string host_cwd() const;
     bool host_fault(HostOp op);
     OpenFile* file(int handle);
+    // A text handle's next byte from its read-ahead, or one of these.
+    static constexpr int end_of_data = -1;
+    static constexpr int read_failed = -2;
+    static constexpr size_t read_ahead_bytes = 4096;
+    int next_text_byte(OpenFile& file);
+    void drop_read_ahead(OpenFile& file);
     int new_handle(std::unique_ptr<OpenFile> file);
 
     // BIOS.
@@ -199,8 +209,10 @@ class Machine {
     std::array<std::unique_ptr<Drive>, 26> drives_;
     int current_drive_ = 0;
     std::map<int, std::unique_ptr<OpenFile>> files_;
-    std::vector<uint8_t> memory_; // the first megabyte
+    mutable hostfs::NameIndex names_; // a cache of the folders' names, case-blind
+    std::vector<uint8_t> memory_;     // the first megabyte
     std::deque<uint16_t> keys_;
+    std::string screen_at_last_key_;
     std::map<std::string, std::string> env_;
     std::vector<std::string> env_order_;
     std::map<void*, size_t> heap_;

@@ -49,3 +49,29 @@ dos_lines() {
     shift
     printf '%s\r\n' "$@" >"$file"
 }
+
+# keys_file FILE KEY...: writes KEYS.DAT for KEYS.COM. A KEY is enter, esc, a letter or digit
+# (unshifted), or disk=FOLDER (the next disk for drive A:, a workstation folder).
+keys_file() {
+    file=$1
+    shift
+    : >"$file"
+    for key in "$@"; do
+        case $key in
+        enter) printf '\015\034' >>"$file" ;;
+        esc) printf '\033\001' >>"$file" ;;
+        disk=*) printf '\377\377%s\000' "${key#disk=}" >>"$file" ;;
+        ?)
+            # Scan codes of the US layout, as the machine model types them.
+            row="1234567890-=..qwertyuiop[]..asdfghjkl;'\`.\\zxcvbnm,./"
+            prefix=${row%%"$key"*}
+            scan=$((${#prefix} + 2))
+            printf "\\$(printf '%03o' "$(printf '%d' "'$key")")\\$(printf '%03o' "$scan")" >>"$file"
+            ;;
+        *)
+            echo "keys_file: unknown key $key" >&2
+            return 1
+            ;;
+        esac
+    done
+}
