@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// The folding path is for 64-bit hosts; the 32-bit DOS build is for a 386.
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define CRC16_HAS_CLMUL 1
 #endif
