@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     pc.start(parts[2]);
-    diskid_reset();
     pc.write('A', "DISK.ID", parts[1]);
     pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
     pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
@@ -76,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (plain(lines[0]) && plain(lines[1]) && plain(lines[2])) {
         pc.start({});
-        diskid_reset();
         pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
         pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
         pc.project.in_drive = 'C';

@@ -13,6 +13,7 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
@@ -78,6 +79,7 @@ class InstallerPc {
         machine.attach_console(&keys);
     }
     ~InstallerPc() {
+        bind_ui(nullptr);
         pc::bind(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
@@ -96,15 +98,14 @@ class InstallerPc {
         machine.set_start("C:\\");
         pc::bind(&machine);
         keys.type(typed);
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        ui = Ui{};
+        bind_ui(&ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
-        probes_init();
-        conditions_reset();
-        reset_reader();
+        facts = Facts{};
+        probes_init(facts);
         project = Project{};
+        reader = Reader{};
         reader.project = &project;
     }
 
@@ -139,6 +140,9 @@ class InstallerPc {
     pc::Machine machine;
     InputKeys keys;
     Project project{}; // the plan of the run, as a session holds it
+    Ui ui{};           // the screen, the editor and the error record, bound for the run
+    Reader reader{};   // the script's reader
+    Facts facts{};     // the machine facts behind the value keywords
 
   private:
     std::filesystem::path folder(char drive) const { return root_ / (drive == 'A' ? "a" : "c"); }

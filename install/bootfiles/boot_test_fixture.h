@@ -34,11 +34,11 @@ class BootFixture : public ScriptFixture {
     // the keyword first, then the block's reader.
     void block(const std::string& text) {
         open(text);
-        int16_t token = get_token();
+        int16_t token = get_token(reader);
         if (token == TK_SETAUTOEXEC)
-            get_autoexec(project);
+            get_autoexec(in);
         else if (token == TK_SETCONFIG)
-            get_config(project);
+            get_config(in);
         else
             ADD_FAILURE() << "no boot-file block at " << reader.token_text;
         close_script();

@@ -67,7 +67,6 @@ class EngineFixture : public ScriptFixture {
   protected:
     EngineFixture() {
         machine->attach_console(&op);
-        diskid_reset();
         project.name = plan_strdup("Demo", "test");
         project.version = plan_strdup("1.0", "test");
         project.in_drive = 'A';

@@ -55,8 +55,6 @@ class InstallPass : public ::testing::Test {
         machine->set_start("A:\\");
         machine->attach_console(&op);
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
         op.on_wait = [](pc::Machine& m, const std::string&) { m.type_key(0x1C0D); };
     }
     int run() {

@@ -42,8 +42,6 @@ class MainFlow : public ::testing::Test {
         machine->attach_console(&op);
         op.keep_attributes = true;
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
     }
     // Runs the installer to its end; returns the exit status.
     int run() {

@@ -7,7 +7,10 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
+#include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
@@ -52,7 +55,7 @@ class Choices : public ::testing::Test {
             dos_close(reader.file);
         reader.file = -1;
         reader.project = nullptr;
-        list_plan = {nullptr, nullptr};
+        bind_ui(nullptr);
         pc::bind(nullptr);
     }
 
@@ -73,11 +76,11 @@ class Choices : public ::testing::Test {
         ASSERT_TRUE(machine->set_start(std::string(1, script_drive) + ":\\"));
         machine->attach_console(&answers);
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
-        compile_reset();
-        choices_reset();
+        ui = Ui{};
+        bind_ui(&ui);
+        compile_state = CompileState{};
+        choices = ChoiceState{};
+        reader = Reader{};
         dos_set_critical_handler(critical_handler);
         screen_init();
         draw_box(0, 0, 24, 79, 4, 0x0F);
@@ -102,12 +105,10 @@ class Choices : public ::testing::Test {
         if (reader.file >= 0)
             dos_close(reader.file);
         std::ofstream(folder(script_drive) + "/INSTALL.DAT", std::ios::binary) << script;
-        reset_reader();
         std::string path = std::string(1, script_drive) + ":\\INSTALL.DAT";
         int h = dos_open(path.c_str(), DOS_READ, DOS_BINARY);
         ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
+        reader_open(reader, h, 1);
     }
 
     enum class End { Returned, Exited, Stopped };
@@ -124,19 +125,19 @@ class Choices : public ::testing::Test {
         answers.answer(keys);
         open(script);
         try {
-            for (int16_t token; (token = get_token()) != END;) {
+            for (int16_t token; (token = get_token(reader)) != END;) {
                 switch (token) {
                 case TK_GETOUTDRIVE:
-                    get_out_drive(project);
+                    get_out_drive(in, compile_state, choices);
                     break;
                 case TK_GETSUBDIR:
-                    get_subdir(project);
+                    get_subdir(in);
                     break;
                 case TK_GETGROUPS:
-                    get_groups(project);
+                    get_groups(in, choices);
                     break;
                 case TK_GETOPTION:
-                    get_option(project);
+                    get_option(in, choices);
                     break;
                 default:
                     ADD_FAILURE() << "no block at " << reader.token_text;
@@ -171,6 +172,12 @@ class Choices : public ::testing::Test {
     Answers answers;
     char script_drive = 'C';
     Project project{};
+    Reader reader{};
+    Facts facts{};
+    Script in{reader, project, facts};
+    CompileState compile_state{};
+    ChoiceState choices{};
+    Ui ui{};
 };
 
 // --- The disk type --------------------------------------------------------------------
@@ -185,7 +192,7 @@ TEST_F(Choices, DiskTypeSetsRemovable) {
         start();
         project.flags = static_cast<uint8_t>(k.removable ? 0 : PROJECT_REMOVABLE);
         answers.answer({k.keys});
-        ask_disk_type(project);
+        ask_disk_type(project, compile_state);
         EXPECT_EQ((project.flags & PROJECT_REMOVABLE) != 0, k.removable) << k.keys;
         EXPECT_TRUE(compile_state.disk_type_settled) << k.keys;
         // The viewport is cleared behind the question.
@@ -200,7 +207,7 @@ TEST_F(Choices, EscapeInTheDiskTypeListEndsTheInstallation) {
     answers.answer({"{Esc}", " "});
     int status = -1;
     try {
-        ask_disk_type(project);
+        ask_disk_type(project, compile_state);
     } catch (const pc::ProgramExit& e) {
         status = e.status;
     }
@@ -514,7 +521,7 @@ TEST_F(Choices, GroupZUnderCheckAddsNothing) {
 TEST_F(Choices, GroupListMarksTheSelectedGroups) {
     // @CHECK before the block stays in force; A and C are the defaults.
     start();
-    list_marks = 1;
+    ui.list.marks = 1;
     Outcome o = run(groups_block, {"{Enter}"});
     ASSERT_EQ(o.end, End::Returned) << o.screen;
     expect_golden("groups.txt", answers.screens.front());
@@ -621,14 +628,14 @@ TEST_F(Choices, CheckedOptionListMarksTheChosenItems) {
 TEST_F(Choices, OneOptionWithoutCheck) {
     // @CHECK from before the block does not count: the block clears it.
     start();
-    list_marks = 1;
+    ui.list.marks = 1;
     project.options = plan_new<OptionNode>("test");
     project.options->value = 7;
     std::string script = "@GETOPTION @OPTION 1 = \"One\" @OPTION 32000 = \"Last\" @ENDOPTION";
     Outcome o = run(script, {"{Down}{Enter}"});
     ASSERT_EQ(o.end, End::Returned) << o.screen;
     EXPECT_EQ(options(), (std::vector<uint16_t>{7, 32000}));
-    EXPECT_EQ(list_marks, 0);
+    EXPECT_EQ(ui.list.marks, 0);
     // No mark column: 7 is not in this list and 32000 was not chosen yet.
     EXPECT_FALSE(shows(answers.screens.front(), "█X"));
 }

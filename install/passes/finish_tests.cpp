@@ -54,9 +54,6 @@ class FinishPass : public ScriptFixture {
         machine->attach_console(&op);
         machine->unset_env("PATH");
         c.dir("DEMO");
-        compile_reset();
-        choices_reset();
-        conditions_reset();
         project.in_drive = 'A';
     }
     ~FinishPass() override {
@@ -64,7 +61,7 @@ class FinishPass : public ScriptFixture {
         if (copy_buffer.start)
             dos_free(copy_buffer.start);
         copy_buffer = CopyBuffer{};
-        expand_free();
+        expand_free(expander);
     }
 
     // The script up to and including @FINISH and the blank after it, which
@@ -83,16 +80,16 @@ class FinishPass : public ScriptFixture {
 
     // Compiles the script with `block` after @FINISH, as the main flow found it.
     void compile_script(const std::string& block) {
-        screen_state_reset();
+        ui.screen = ScreenState{};
         screen_init();
-        compile_reset();
-        conditions_reset();
+        compile_state = CompileState{};
+        choices = ChoiceState{};
         project = Project{};
         project.in_drive = 'A';
         op.screens.clear();
         op.keys.clear();
         open(head() + block);
-        compile(project);
+        compile(in, compile_state, choices);
         std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     }
 
@@ -107,7 +104,7 @@ class FinishPass : public ScriptFixture {
     Outcome finish() {
         Outcome out;
         try {
-            finish_pass(project, script_file, copy_buffer);
+            finish_pass(in, script_file, copy_buffer, expander, compile_state);
             out.returned = true;
         } catch (const pc::ProgramExit& e) {
             out.exit_status = e.status;
@@ -157,11 +154,14 @@ class FinishPass : public ScriptFixture {
     Operator op;
     ScriptFile script_file{};
     CopyBuffer copy_buffer{};
+    CompileState compile_state{};
+    ChoiceState choices{};
+    Decompressor expander{};
 };
 
 TEST_F(FinishPass, WithoutAFinishBlockNothingHappens) {
     open(head().substr(0, head().size() - std::strlen("@FINISH ")));
-    compile(project);
+    compile(in, compile_state, choices);
     std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     put_text(3, 3, "before", 0x1F);
     copy_buffer.start = copy_buffer.fill = static_cast<uint8_t*>(dos_calloc(1000, 1));
@@ -203,7 +203,7 @@ TEST_F(FinishPass, TextAndKeywordsOnAPlainScreen) {
 
     // @ENDFINISH leaves a clear screen in the start-up mode.
     EXPECT_EQ(machine->dump_screen(), std::string(25, '\n'));
-    EXPECT_EQ(machine->video_mode(), start_mode);
+    EXPECT_EQ(machine->video_mode(), ui.display.start_mode);
     EXPECT_EQ(reader.file, -1); // the script is closed again
 }
 
@@ -455,7 +455,7 @@ TEST_F(FinishPass, AFailedSeekIsFatal) {
 TEST_F(FinishPass, BuffersAreReleasedBeforeTheBlockRuns) {
     compile_script("@PAUSE@PAUSE @BOGUS");
     uint16_t at_start = free_paragraphs();
-    expand_init();
+    expand_init(expander);
     auto* block = static_cast<uint8_t*>(dos_calloc(40000, 1));
     ASSERT_NE(block, nullptr);
     copy_buffer = CopyBuffer{block, block, block + 40000};
@@ -467,7 +467,7 @@ TEST_F(FinishPass, BuffersAreReleasedBeforeTheBlockRuns) {
     std::vector<bool> decompressor_ready;
     op.on_wait = [&](pc::Machine&) {
         at_wait.push_back(free_paragraphs());
-        decompressor_ready.push_back(expand_ready());
+        decompressor_ready.push_back(expand_ready(expander));
     };
     keys("xx");
     Outcome out = finish();

@@ -1,10 +1,11 @@
-// A machine for the screen tests: a profile, typed keys, the screen, error
-// and editor state started clean, and helpers to read the screen back.
+// A machine for the screen tests: a profile, typed keys, a new screen record
+// (screen, error and editor state) bound, and helpers to read the screen back.
 #pragma once
 
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 
@@ -47,15 +48,14 @@ class HookConsole : public pc::HeadlessConsole {
 
 class ScreenTest : public ::testing::Test {
   protected:
-    // A machine of the preset, bound, with the module state as at program start.
+    // A machine of the preset, bound, with a new screen record bound.
     void boot(const std::string& preset = "386-vga", const std::vector<std::string>& options = {}) {
         pc::bind(nullptr);
         machine_ = std::make_unique<pc::Machine>(profile(preset, options));
         machine_->attach_console(&console_);
         pc::bind(machine_.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        ui_ = Ui{};
+        bind_ui(&ui_);
     }
 
     // boot and screen_init.
@@ -65,7 +65,10 @@ class ScreenTest : public ::testing::Test {
         screen_init();
     }
 
-    ~ScreenTest() override { pc::bind(nullptr); }
+    ~ScreenTest() override {
+        bind_ui(nullptr);
+        pc::bind(nullptr);
+    }
 
     pc::Machine& machine() { return *machine_; }
 
@@ -152,6 +155,7 @@ class ScreenTest : public ::testing::Test {
 
     HookConsole console_;
     std::unique_ptr<pc::Machine> machine_;
+    Ui ui_{};
 };
 
 } // namespace screen_test

@@ -7,9 +7,11 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
@@ -25,7 +27,7 @@ class ScriptFixture : public ::testing::Test {
     ScriptFixture() : typed(&headless, {}) { start(pc::default_profile()); }
     ~ScriptFixture() override {
         close_script();
-        reader.project = nullptr;
+        bind_ui(nullptr);
         pc::bind(nullptr);
     }
 
@@ -40,16 +42,16 @@ class ScriptFixture : public ::testing::Test {
         machine->set_start("C:\\");
         machine->attach_console(&typed);
         pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        ui = Ui{};
+        bind_ui(&ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
-        probes_init();
-        conditions_reset();
         // As at program start: the reset of a run keeps `removable`.
         project = Project{};
+        reader = Reader{};
         reader.project = &project;
+        facts = Facts{};
+        probes_init(facts);
     }
 
     void close_script() {
@@ -62,11 +64,9 @@ class ScriptFixture : public ::testing::Test {
     void open(const std::string& text) {
         close_script();
         c.write("INSTALL.DAT", text);
-        reset_reader();
         int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
         ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
+        reader_open(reader, h, 1);
     }
 
     // Keys the next waits are answered with ("{Down}{Enter}" and the like).
@@ -84,7 +84,7 @@ class ScriptFixture : public ::testing::Test {
             step();
         } catch (const pc::InputExhausted& e) {
             // The error window is still up: start the next case on a fresh screen.
-            screen_state_reset();
+            ui.screen = ScreenState{};
             screen_init();
             return e.screen_text;
         }
@@ -92,6 +92,10 @@ class ScriptFixture : public ::testing::Test {
     }
 
     Project project{};
+    Reader reader{};
+    Facts facts{};
+    Script in{reader, project, facts}; // what the script language reads and tests
+    Ui ui{};
     testing_support::TempDir a, c;
     std::unique_ptr<pc::Machine> machine;
     pc::HeadlessConsole headless;

@@ -75,6 +75,7 @@ function(ombrel_dos_program name)
         # The header and the load module both start at address 0.
         COMMAND ${OMBREL_LD} -m elf_i386 -nostdlib -static -T ${OMBREL_DOS_DIR}/image.ld
                 --no-check-sections --orphan-handling=error --gc-sections
+                --no-warn-rwx-segments
                 --defsym=heap_min_paragraphs=${heap_paragraphs}
                 -Map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf} ${objects}
                 ${OMBREL_DOS_LIBGCC}

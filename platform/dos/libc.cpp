@@ -343,3 +343,64 @@ int __isoc99_sscanf(const char* input, const char* format, ...) {
 }
 
 } // extern "C"
+
+// The compiler's 64-bit division helpers. The workstation's 32-bit libgcc has them with an
+// endbr32 at their start, which a 386 takes for an invalid instruction; these are plain
+// shift-and-subtract loops (no 64-bit division in them, or they would call themselves).
+namespace {
+
+uint64_t divide_unsigned(uint64_t n, uint64_t d, uint64_t* remainder) {
+    if (d == 0) {
+        // As a division by zero does: the processor's divide-error exception.
+        volatile uint32_t zero = 0;
+        asm volatile("divl %0" : : "r"(zero), "a"(0u), "d"(0u));
+    }
+    if ((n >> 32) == 0 && (d >> 32) == 0) {
+        uint32_t q = static_cast<uint32_t>(n) / static_cast<uint32_t>(d);
+        if (remainder)
+            *remainder = static_cast<uint32_t>(n) - q * static_cast<uint32_t>(d);
+        return q;
+    }
+    uint64_t quotient = 0, rest = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        rest = rest << 1 | ((n >> bit) & 1);
+        if (rest >= d) {
+            rest -= d;
+            quotient |= uint64_t{1} << bit;
+        }
+    }
+    if (remainder)
+        *remainder = rest;
+    return quotient;
+}
+
+uint64_t magnitude(int64_t v) {
+    return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+}
+
+} // namespace
+
+extern "C" {
+
+uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* remainder) {
+    return divide_unsigned(n, d, remainder);
+}
+uint64_t __udivdi3(uint64_t n, uint64_t d) {
+    return divide_unsigned(n, d, nullptr);
+}
+uint64_t __umoddi3(uint64_t n, uint64_t d) {
+    uint64_t r = 0;
+    divide_unsigned(n, d, &r);
+    return r;
+}
+int64_t __divdi3(int64_t n, int64_t d) {
+    uint64_t q = divide_unsigned(magnitude(n), magnitude(d), nullptr);
+    return static_cast<int64_t>((n < 0) != (d < 0) ? uint64_t{0} - q : q);
+}
+int64_t __moddi3(int64_t n, int64_t d) {
+    uint64_t r = 0;
+    divide_unsigned(magnitude(n), magnitude(d), &r);
+    return static_cast<int64_t>(n < 0 ? uint64_t{0} - r : r);
+}
+
+} // extern "C"

@@ -71,13 +71,26 @@ std::string window_text(const std::vector<std::string>& lines, std::string_view 
 // screen): the rows are read as one text without the frame.
 std::string fatal_line(const std::vector<std::string>& lines) {
     constexpr std::string_view side = "█";
+    constexpr size_t screen_width = 80;
     std::string text;
     for (std::string_view row : lines) {
-        if (row.substr(0, side.size()) == side)
+        size_t width = screen_width;
+        if (row.substr(0, side.size()) == side) {
             row.remove_prefix(side.size());
-        if (row.size() >= side.size() && row.substr(row.size() - side.size()) == side)
+            --width;
+        }
+        if (row.size() >= side.size() && row.substr(row.size() - side.size()) == side) {
             row.remove_suffix(side.size());
+            --width;
+        }
         text += row;
+        // The dump drops a row's trailing blanks: a row that stops short of
+        // its width ended in a blank or a line break, and either reads as one.
+        const size_t shown = static_cast<size_t>(std::count_if(row.begin(), row.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+        if (shown < width)
+            text += ' ';
     }
     // "FATAL ERROR: ", found by its end: its first letter can fall off the
     // end of a row.

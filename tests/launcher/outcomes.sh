@@ -28,7 +28,7 @@ for entry in "${cases[@]}"; do
     run "$install" "${args[@]}" --type "$keys" --outcome-status
     [ "$last" = "$line" ] || fail "$name: the outcome line is \"$last\""
     [ "$status" = "$expected" ] || fail "$name: status $status with --outcome-status"
-    grep -q '▀▀▀▀' "$tmp/err" || fail "$name: no screen before the outcome"
+    [ "$(wc -l <"$tmp/err")" -ge 26 ] || fail "$name: no screen before the outcome"
     [ -s "$tmp/out" ] && fail "$name: something went to standard output"
     run "$install" "${args[@]}" --type "$keys"
     [ "$last" = "$line" ] || fail "$name: without the option the outcome line is \"$last\""
