@@ -60,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pc.start(parts[2]);
     pc.write('A', "DISK.ID", parts[1]);
-    pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
-    pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
-    pc.project.in_drive = 'A';
-    pc.project.out_drive = 'C';
+    pc.session.project.name = plan_strdup(lines[0].c_str(), "fuzz");
+    pc.session.project.version = plan_strdup(lines[1].c_str(), "fuzz");
+    pc.session.project.in_drive = 'A';
+    pc.session.project.out_drive = 'C';
     auto* disk = plan_new<DiskDef>("fuzz");
     disk->label = plan_strdup(lines[2].c_str(), "fuzz");
 
-    if (pc.run([&] { check_master_disk(pc.project, *disk); })) {
+    if (pc.run([&] { check_master_disk(pc.session.project, *disk); })) {
         auto file = pc.read('A', "DISK.ID");
         fuzz::check(file && flat(*file).starts_with(folded(lines[0] + lines[1] + lines[2])),
                     "a disk taken names the product, its version and the label");
@@ -75,18 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (plain(lines[0]) && plain(lines[1]) && plain(lines[2])) {
         pc.start({});
-        pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
-        pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
-        pc.project.in_drive = 'C';
-        pc.project.out_drive = 'C';
+        pc.session.project.name = plan_strdup(lines[0].c_str(), "fuzz");
+        pc.session.project.version = plan_strdup(lines[1].c_str(), "fuzz");
+        pc.session.project.in_drive = 'C';
+        pc.session.project.out_drive = 'C';
         disk = plan_new<DiskDef>("fuzz");
         disk->label = plan_strdup(lines[2].c_str(), "fuzz");
-        bool written = pc.run([&] { write_disk_id(pc.project, lines[2].c_str()); });
+        bool written = pc.run([&] { write_disk_id(pc.session.project, lines[2].c_str()); });
         fuzz::check(written, "the identity is written");
         std::string expected = lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n";
         fuzz::check(pc.read('C', "DISK.ID") == fuzz::Bytes(expected.begin(), expected.end()),
                     "the identity written is three lines");
-        fuzz::check(pc.run([&] { check_master_disk(pc.project, *disk); }),
+        fuzz::check(pc.run([&] { check_master_disk(pc.session.project, *disk); }),
                     "the identity written is taken at once");
     }
     return 0;

@@ -1,22 +1,19 @@
 // The PC the installer-side targets run on: A: a 1.44 MB floppy and C: a
 // fixed disk, folders made once (under /dev/shm when there is one); before
-// every input the machine restarts, both drives are emptied and the
-// installer's modules are back at their start.
+// every input the machine restarts, both drives are emptied and a new
+// session starts, with its screen as the main flow starts it.
 //
 // Keys come from the input: each byte is one of the keys a user answers the
 // installer's questions with. When they run out, the run ends as a headless
 // one does.
 #pragma once
 
+#include "fuzz/check.h"
 #include "install/dos.h"
-#include "install/plan/plan.h"
-#include "install/screen/editor.h"
+#include "install/main/session.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/screen/ui.h"
-#include "install/script/conditions.h"
-#include "install/script/probes.h"
-#include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/machine.h"
 
 #include <cstdlib>
@@ -98,15 +95,22 @@ class InstallerPc {
         machine.set_start("C:\\");
         pc::bind(&machine);
         keys.type(typed);
-        ui = Ui{};
-        bind_ui(&ui);
+        session = Session{};
+        bind_ui(&session.ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
-        facts = Facts{};
-        probes_init(facts);
-        project = Project{};
-        reader = Reader{};
-        reader.project = &project;
+        probes_init(session.facts);
+        session.reader.project = &session.project;
+    }
+
+    // What the script language works with in this session.
+    Script script() { return {session.reader, session.project, session.facts}; }
+
+    // Opens a script for the session's reader, at line 1.
+    void open_script(const char* path) {
+        int handle = dos_open(path, DOS_READ, DOS_BINARY);
+        check(handle >= 0, "the script opens");
+        reader_open(session.reader, handle, 1);
     }
 
     // A file in a drive's folder ("SUB/NAME" for one in a directory).
@@ -139,10 +143,7 @@ class InstallerPc {
 
     pc::Machine machine;
     InputKeys keys;
-    Project project{}; // the plan of the run, as a session holds it
-    Ui ui{};           // the screen, the editor and the error record, bound for the run
-    Reader reader{};   // the script's reader
-    Facts facts{};     // the machine facts behind the value keywords
+    Session session{}; // the run's, new for every input
 
   private:
     std::filesystem::path folder(char drive) const { return root_ / (drive == 'A' ? "a" : "c"); }
