@@ -1,7 +1,7 @@
-// The PC the installer-side targets run on: A: a 1.44 MB floppy and C: a
-// fixed disk, folders made once (under /dev/shm when there is one); before
-// every input the machine restarts, both drives are emptied and a new
-// session starts, with its screen as the main flow starts it.
+// The PC the installer-side targets run on: A: a 1.44 MB floppy drive with
+// two disks (the first in; "A2" names the second) and C: a fixed disk, folders made once (under
+// /dev/shm when there is one); before every input the machine restarts, both drives are emptied and
+// a new session starts, with its screen as the main flow starts it.
 //
 // Keys come from the input: each byte is one of the keys a user answers the
 // installer's questions with. When they run out, the run ends as a headless
@@ -16,6 +16,7 @@
 #include "install/script/script.h"
 #include "platform/pc/machine.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -68,10 +69,11 @@ class InstallerPc {
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "ombrel-fuzz-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
-        fs::create_directories(root_ / "a");
-        fs::create_directories(root_ / "c");
+        for (const char* drive : {"a", "a2", "c"})
+            fs::create_directories(root_ / drive);
         machine.map_removable('A',
-                              {pc::Medium{(root_ / "a").string(), false, pc::Capacity::M1_44}});
+                              {pc::Medium{(root_ / "a").string(), false, pc::Capacity::M1_44},
+                               pc::Medium{(root_ / "a2").string(), false, pc::Capacity::M1_44}});
         machine.map_fixed('C', (root_ / "c").string());
         machine.attach_console(&keys);
     }
@@ -86,7 +88,7 @@ class InstallerPc {
 
     // The state at program start, the current directory C:\, `typed` the keys.
     void start(std::span<const uint8_t> typed) {
-        for (const char* drive : {"a", "c"})
+        for (const char* drive : {"a", "a2", "c"})
             for (const auto& entry : std::filesystem::directory_iterator(root_ / drive))
                 std::filesystem::remove_all(entry.path());
         machine.restart();
@@ -113,15 +115,17 @@ class InstallerPc {
         reader_open(session.reader, handle, 1);
     }
 
-    // A file in a drive's folder ("SUB/NAME" for one in a directory).
-    void write(char drive, const std::string& name, std::span<const uint8_t> bytes) const {
+    // A file in a drive's folder ("SUB/NAME" for one in a directory); the
+    // drive is "A", "A2" or "C".
+    void write(const std::string& drive, const std::string& name,
+               std::span<const uint8_t> bytes) const {
         std::filesystem::path path = folder(drive) / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
-    std::optional<Bytes> read(char drive, const std::string& name) const {
+    std::optional<Bytes> read(const std::string& drive, const std::string& name) const {
         std::ifstream in(folder(drive) / name, std::ios::binary);
         if (!in)
             return std::nullopt;
@@ -146,7 +150,11 @@ class InstallerPc {
     Session session{}; // the run's, new for every input
 
   private:
-    std::filesystem::path folder(char drive) const { return root_ / (drive == 'A' ? "a" : "c"); }
+    std::filesystem::path folder(std::string drive) const {
+        for (char& c : drive)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return root_ / drive;
+    }
 
     std::filesystem::path root_;
 };
