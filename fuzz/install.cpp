@@ -13,36 +13,43 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The sample's disks, built once beside the PC's folders.
+// The sample's disks, built once and kept in memory.
 struct Sample {
-    fs::path dist;
+    struct File {
+        const char* drive;
+        std::string name;
+        fuzz::Bytes bytes;
+    };
+    std::vector<File> files;
 
     Sample() {
-        dist = fs::temp_directory_path() / ("ombrel-fuzz-sample-" + std::to_string(getpid()));
+        fs::path dist =
+            fs::temp_directory_path() / ("ombrel-fuzz-sample-" + std::to_string(getpid()));
         std::ifstream in(fs::path(OMBREL_SOURCE_DIR) / "demo/manifest");
         std::stringstream text;
         text << in.rdbuf();
         mkdist::Manifest m =
             mkdist::parse_manifest(text.str(), fs::path(OMBREL_SOURCE_DIR) / "demo");
         mkdist::build_distribution(m, dist);
-    }
-    ~Sample() {
-        std::error_code ignored;
-        fs::remove_all(dist, ignored);
+        for (auto [disk, drive] : {std::pair{"disk1", "A"}, std::pair{"disk2", "A2"}})
+            for (const auto& entry : fs::directory_iterator(dist / disk)) {
+                std::ifstream file(entry.path(), std::ios::binary);
+                files.push_back({drive, entry.path().filename().string(),
+                                 fuzz::Bytes(std::istreambuf_iterator<char>(file), {})});
+            }
+        fs::remove_all(dist);
     }
 
     void insert(const fuzz::InstallerPc& pc) const {
-        for (auto [disk, drive] : {std::pair{"disk1", "A"}, std::pair{"disk2", "A2"}})
-            for (const auto& entry : fs::directory_iterator(dist / disk)) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                fuzz::Bytes bytes(std::istreambuf_iterator<char>(in), {});
-                pc.write(drive, entry.path().filename().string(), bytes);
-            }
+        for (const File& f : files)
+            pc.write(f.drive, f.name, f.bytes);
     }
 };
 
