@@ -232,7 +232,7 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         pipeline.out_handle = -1;
         if (copy->flags & FILE_DECOMPRESS) {
             progress(" Decompressing: ", target);
-            decompress_file(p, *copy);
+            decompress_file(pipeline.expander, p, *copy);
         }
         if (p.flags & PROJECT_VERIFY) {
             int handle;

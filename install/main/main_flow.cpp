@@ -88,8 +88,7 @@ void run_install(Session& s) {
     dos_set_break_handler(break_handler);
     show_banner();
 
-    // Reset the decompressor, then find the script.
-    expand_state_reset();
+    // Find the script.
     script_path_from_cwd(s.script, s.project);
     s.reader.project = &s.project;
     reader_open(s.reader, open_script(s.script, s.project, true), 1);
@@ -100,7 +99,7 @@ void run_install(Session& s) {
     bind_list_marks(s.project);
     compile(script, s.compiling, s.choices);
 
-    expand_init();
+    expand_init(s.copying.expander);
     s.copying.buffer = copy_buffer_init();
     tty_puts("\nInstalling ");
     tty_puts(s.project.name ? s.project.name : "");
@@ -110,7 +109,7 @@ void run_install(Session& s) {
         update_autoexec(s.project);
     if (s.project.config)
         update_config(s.project);
-    finish_pass(script, s.script, s.copying.buffer, s.compiling);
+    finish_pass(script, s.script, s.copying.buffer, s.copying.expander, s.compiling);
 
     beep();
     wputs(anykey_win, "Installation complete.");

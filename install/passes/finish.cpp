@@ -42,12 +42,12 @@ uint8_t read_key() {
 
 // The programs the block starts get the memory the installation no longer
 // needs: the copy buffer and the decompressor's buffers.
-void release_buffers(CopyBuffer& buffer) {
+void release_buffers(CopyBuffer& buffer, Decompressor& expander) {
     if (buffer.start) {
         dos_free(buffer.start);
         buffer = CopyBuffer{};
     }
-    expand_free();
+    expand_free(expander);
 }
 
 // A quoted string that the statement cannot do without.
@@ -131,7 +131,7 @@ void change_drive(Script& script) {
 
 } // namespace
 
-void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer,
+void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompressor& expander,
                  const CompileState& compiled) {
     if (compiled.finish_position == 0)
         return;
@@ -146,7 +146,7 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer,
         fatal("Unable to reopen script file \"INSTALL.DAT\"");
 
     screen_reset();
-    release_buffers(buffer);
+    release_buffers(buffer, expander);
 
     for (;;) {
         int16_t c = getch(r);

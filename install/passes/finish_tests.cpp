@@ -61,7 +61,7 @@ class FinishPass : public ScriptFixture {
         if (copy_buffer.start)
             dos_free(copy_buffer.start);
         copy_buffer = CopyBuffer{};
-        expand_free();
+        expand_free(expander);
     }
 
     // The script up to and including @FINISH and the blank after it, which
@@ -104,7 +104,7 @@ class FinishPass : public ScriptFixture {
     Outcome finish() {
         Outcome out;
         try {
-            finish_pass(in, script_file, copy_buffer, compile_state);
+            finish_pass(in, script_file, copy_buffer, expander, compile_state);
             out.returned = true;
         } catch (const pc::ProgramExit& e) {
             out.exit_status = e.status;
@@ -156,6 +156,7 @@ class FinishPass : public ScriptFixture {
     CopyBuffer copy_buffer{};
     CompileState compile_state{};
     ChoiceState choices{};
+    Decompressor expander{};
 };
 
 TEST_F(FinishPass, WithoutAFinishBlockNothingHappens) {
@@ -500,7 +501,7 @@ TEST_F(FinishPass, AFailedSeekIsFatal) {
 TEST_F(FinishPass, BuffersAreReleasedBeforeTheBlockRuns) {
     compile_script("@PAUSE@PAUSE @BOGUS");
     uint16_t at_start = free_paragraphs();
-    expand_init();
+    expand_init(expander);
     auto* block = static_cast<uint8_t*>(dos_calloc(40000, 1));
     ASSERT_NE(block, nullptr);
     copy_buffer = CopyBuffer{block, block, block + 40000};
@@ -512,7 +513,7 @@ TEST_F(FinishPass, BuffersAreReleasedBeforeTheBlockRuns) {
     std::vector<bool> decompressor_ready;
     op.on_wait = [&](pc::Machine&) {
         at_wait.push_back(free_paragraphs());
-        decompressor_ready.push_back(expand_ready());
+        decompressor_ready.push_back(expand_ready(expander));
     };
     keys("xx");
     Outcome out = finish();
