@@ -130,13 +130,16 @@ TEST_F(BootCommit, DiskPrototypeTwiceMergesIntoTheFirst) {
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\n");
 
     // The user added a line to the prototype; the second run keeps it and
-    // adds only what is still missing.
+    // adds only what is still missing. The backup of the boot file, from an
+    // earlier rewrite, may be the only copy of the user's original: it stays.
     c.write("AUTOEXEC.NEW", "PATH=C:\\APP;\r\nECHO ADDED\r\n");
+    c.write("AUTOEXEC.BAK", "ECHO ORIGINAL\r\n");
     block("@SETAUTOEXEC @DISKPROTO @PATH = \"C:\\\\APP;C:\\\\TWO\" @VERBATIM \"SET APP=1\" "
           "@ENDAUTOEXEC");
     out = update({"x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "PATH=C:\\APP;\r\nECHO ADDED\r\n");
+    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "ECHO ORIGINAL\r\n");
+    EXPECT_FALSE(c.exists("AUTOEXEC.$$$"));
     EXPECT_EQ(c.read("AUTOEXEC.NEW"), "PATH=C:\\APP;C:\\TWO;\r\nECHO ADDED\r\nSET APP=1\r\n");
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\n");
 }
@@ -149,8 +152,8 @@ TEST_F(BootCommit, AReadOnlyBootDiskFallsBackToTheScreen) {
     autoexec_block("@OVERWRITE");
     Outcome out = update({"x", "x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_TRUE(has(screen_at(0), "Unable to rename A:\\AUTOEXEC.BAT to A:\\AUTOEXEC.BAK"))
-        << screen_at(0);
+    // The merge cannot even be written beside the file.
+    EXPECT_TRUE(has(screen_at(0), "Unable to open A:\\AUTOEXEC.$$$")) << screen_at(0);
     EXPECT_TRUE(has(screen_at(0), "Attempting to create a disk prototype file"));
     // The prototype cannot be made either: the changes are listed against
     // the real file.
@@ -179,7 +182,7 @@ TEST_F(BootCommit, AFolderInTheWayStaysWhereItWas) {
     autoexec_block("@OVERWRITE");
     Outcome out = update({"x", "x", "x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAK")) << screen_at(0);
+    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAT")) << screen_at(0);
     EXPECT_TRUE(std::filesystem::is_directory(c.path() / "AUTOEXEC.BAT"));
     EXPECT_EQ(c.read("AUTOEXEC.NEW"), "PATH=C:\\APP;\r\nSET APP=1\r\n");
 }
@@ -201,11 +204,11 @@ TEST_F(BootCommit, AFailedRenameLeavesTheFileAndWritesAPrototype) {
 TEST_F(BootCommit, AnUnreadableBackupNeverReplacesTheFile) {
     c.write("AUTOEXEC.BAT", "ECHO MINE\r\nPATH=C:\\DOS\r\n");
     autoexec_block("@OVERWRITE");
-    // The first open after the rename is the moved file's: it fails.
+    // The first open is the file's own, to read it: it fails.
     machine->fail_host_op(pc::HostOp::Open, 1);
     Outcome out = update({"x", "x", "x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAK")) << screen_at(0);
+    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAT")) << screen_at(0);
     EXPECT_TRUE(has(screen_at(0), "Attempting to create a disk prototype file"));
     // The user's file is back under its own name, whole.
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\nPATH=C:\\DOS\r\n");
