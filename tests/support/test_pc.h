@@ -44,7 +44,8 @@ class TestPc {
         base_ = base;
         return *this;
     }
-    // A removable drive holding one medium of its own folder.
+    // A removable drive holding one medium of its own folder. Drives stay
+    // for the PC's life, every start maps them all.
     TestPc& floppy(char letter, pc::Capacity capacity = pc::Capacity::M1_44) {
         add_drive(letter, Kind::Removable, capacity);
         return *this;
@@ -117,16 +118,22 @@ class TestPc {
   private:
     enum class Kind { Removable, Fixed };
     struct Drive {
-        Kind kind;
-        pc::Capacity capacity;
+        Kind kind = Kind::Fixed;
+        pc::Capacity capacity{};
         std::unique_ptr<TempDir> folder;
     };
 
+    // A letter named again keeps its folder and takes the new kind at the
+    // next start; a new one is mapped at once on a running machine.
     void add_drive(char letter, Kind kind, pc::Capacity capacity) {
-        auto folder = base_ ? std::make_unique<TempDir>(*base_) : std::make_unique<TempDir>();
-        drives_.insert_or_assign(letter, Drive{kind, capacity, std::move(folder)});
+        auto [it, added] = drives_.try_emplace(letter);
+        it->second.kind = kind;
+        it->second.capacity = capacity;
+        if (!added)
+            return;
+        it->second.folder = base_ ? std::make_unique<TempDir>(*base_) : std::make_unique<TempDir>();
         if (machine_)
-            map(letter, drives_.at(letter));
+            map(letter, it->second);
     }
     void map(char letter, const Drive& drive) {
         if (drive.kind == Kind::Fixed)
