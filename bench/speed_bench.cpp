@@ -8,9 +8,9 @@
 // its rounds, so that a slow moment of the machine touches both sides.
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
+#include "install/main/main_flow.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/script/main_flow.h"
 #include "platform/pc/machine.h"
 #include "tools/mkdist/lzw_encode.h"
 
@@ -341,8 +341,6 @@ void run_installer(const Distribution& d) {
     EnterConsole console;
     machine.attach_console(&console);
     pc::bind(&machine);
-    screen_state_reset();
-    error_state_reset();
     int status = -1;
     try {
         install_main();

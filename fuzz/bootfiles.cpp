@@ -13,6 +13,7 @@
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
 #include "install/bootfiles/text.h"
+#include "install/script/script.h"
 
 #include <cctype>
 #include <cstring>
@@ -120,14 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool read = pc.run([&] {
         int handle = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
         fuzz::check(handle >= 0, "the script opens");
-        reader_attach(handle);
-        reader.line = 1;
+        Reader& reader = pc.reader;
+        reader_open(reader, handle, 1);
+        Script script{reader, pc.project, pc.facts};
         for (int blocks = 0; blocks < 4; ++blocks) {
-            int16_t token = get_token();
+            int16_t token = get_token(reader);
             if (token == TK_SETAUTOEXEC)
-                get_autoexec(pc.project);
+                get_autoexec(script);
             else if (token == TK_SETCONFIG)
-                get_config(pc.project);
+                get_config(script);
             else
                 break;
         }

@@ -25,15 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc.run([&] {
         int handle = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
         fuzz::check(handle >= 0, "the script opens");
-        reader_attach(handle);
-        reader.line = 1;
+        Reader& reader = pc.reader;
+        reader_open(reader, handle, 1);
         for (size_t step = 0; step <= 2 * script.size() + 2; ++step) {
             const uint8_t op = ops.empty() ? 0 : ops[step % ops.size()] % 8;
             switch (op) {
             case 0:
             case 1: {
                 const bool pushed = reader.token_pushed;
-                const int16_t token = get_token();
+                const int16_t token = get_token(reader);
                 if (token == END)
                     return;
                 if (!pushed && token >= 1 && token <= keyword_count && token != TK_STRING &&
@@ -41,26 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     fuzz::check(std::strcmp(reader.token_text, keyword_text(token)) == 0,
                                 "a keyword token carries its keyword");
                 if (op == 1)
-                    unget_token(token);
+                    unget_token(reader, token);
                 break;
             }
             case 2:
-                get_str();
+                get_str(reader);
                 break;
             case 3:
-                get_fname();
+                get_fname(reader);
                 break;
             case 4:
-                get_number();
+                get_number(reader);
                 break;
             case 5:
-                get_size();
+                get_size(reader);
                 break;
             case 6:
-                get_text();
+                get_text(reader);
                 break;
             case 7:
-                if (getch() == END)
+                if (getch(reader) == END)
                     return;
                 break;
             }
