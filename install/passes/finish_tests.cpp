@@ -51,13 +51,11 @@ class FinishPass : public ScriptFixture {
   protected:
     FinishPass() {
         machine->map_fixed('D', d.str());
-        machine->attach_console(&op);
         machine->unset_env("PATH");
         c.dir("DEMO");
         project.in_drive = 'A';
     }
     ~FinishPass() override {
-        machine->attach_console(&typed); // the operator goes before the machine
         if (copy_buffer.start)
             dos_free(copy_buffer.start);
         copy_buffer = CopyBuffer{};
@@ -151,7 +149,7 @@ class FinishPass : public ScriptFixture {
     }
 
     testing_support::TempDir d;
-    Operator op;
+    Operator& op = test_pc.console<Operator>();
     ScriptFile script_file{};
     CopyBuffer copy_buffer{};
     CompileState compile_state{};
