@@ -18,6 +18,7 @@
 #include "install/script/probes.h"
 #include "install/script/reader.h"
 #include "platform/pc/machine.h"
+#include "tests/support/test_pc.h"
 
 #include <cstdlib>
 #include <deque>
@@ -27,7 +28,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -66,46 +66,18 @@ class InputKeys : public pc::Console {
 
 class InstallerPc {
   public:
-    InstallerPc() {
-        namespace fs = std::filesystem;
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "ombrel-fuzz-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        fs::create_directories(root_ / "a");
-        fs::create_directories(root_ / "c");
-        machine.map_removable('A',
-                              {pc::Medium{(root_ / "a").string(), false, pc::Capacity::M1_44}});
-        machine.map_fixed('C', (root_ / "c").string());
-        machine.attach_console(&keys);
-    }
-    ~InstallerPc() {
-        bind_ui(nullptr);
-        pc::bind(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    InstallerPc(const InstallerPc&) = delete;
-    InstallerPc& operator=(const InstallerPc&) = delete;
-
     // The state at program start, the current directory C:\, `typed` the keys.
     void start(std::span<const uint8_t> typed) {
-        for (const char* drive : {"a", "c"})
-            for (const auto& entry : std::filesystem::directory_iterator(root_ / drive))
-                std::filesystem::remove_all(entry.path());
-        machine.restart();
+        test_pc.restart("C:\\");
         // No program of the host is ever run.
         machine.unset_env("COMSPEC");
-        machine.set_start("C:\\");
-        pc::bind(&machine);
         keys.type(typed);
-        ui = Ui{};
-        bind_ui(&ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
-        probes_init();
-        conditions_reset();
-        reset_reader();
+        facts = Facts{};
+        probes_init(facts);
         project = Project{};
+        reader = Reader{};
         reader.project = &project;
     }
 
@@ -137,15 +109,23 @@ class InstallerPc {
         return false;
     }
 
-    pc::Machine machine;
-    InputKeys keys;
-    Project project{}; // the plan of the run, as a session holds it
-    Ui ui{};           // the screen of the run, as a session holds it
+    testing_support::TestPc test_pc;
+    InputKeys& keys = test_pc.console<InputKeys>();
+    pc::Machine& machine =
+        test_pc.folders_under(in_memory()).floppy('A').fixed('C').installer_screen().start();
+    Project project{};     // the plan of the run, as a session holds it
+    Ui& ui = test_pc.ui(); // the screen, the editor and the error record, bound for the run
+    Reader reader{};       // the script's reader
+    Facts facts{};         // the machine facts behind the value keywords
 
   private:
-    std::filesystem::path folder(char drive) const { return root_ / (drive == 'A' ? "a" : "c"); }
-
-    std::filesystem::path root_;
+    static std::filesystem::path in_memory() {
+        namespace fs = std::filesystem;
+        return fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    }
+    std::filesystem::path folder(char drive) const {
+        return test_pc.folder(drive == 'A' ? 'A' : 'C').path();
+    }
 };
 
 // The input cut at each "\n--\n" into at most `count` parts (the last takes

@@ -40,9 +40,12 @@ inline std::uint8_t checker_row(std::uint16_t r) {
 // SelectUpperSet) into `buffer`. With flags 0 it is copied, its last row solid
 // when `underline` is set; any other flags make it checkered and never
 // underlined.
+inline const std::uint8_t* cell_text_glyph(std::uint8_t code) {
+    return glyph_in(kSetA, driver_state.upper_set != 0 ? kSetC : kSetB, code);
+}
 inline void prepare_cell_glyph(std::uint8_t* buffer, std::uint8_t code, std::uint8_t flags,
                                bool underline) {
-    const std::uint8_t* g = glyph_in(kSetA, driver_state.upper_set != 0 ? kSetC : kSetB, code);
+    const std::uint8_t* g = cell_text_glyph(code);
     for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
         buffer[r] = flags == 0 ? g[r] : static_cast<std::uint8_t>(g[r] & checker_row(r));
     }

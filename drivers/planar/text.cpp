@@ -122,6 +122,7 @@ void cmd_draw_cell_text() {
     std::uint16_t offset = start_cell(req_word(drv::kReqX1), req_word(drv::kReqY1));
     std::uint16_t underlines = 0;
     std::uint16_t prepared = 0x100; // no code
+    const std::uint8_t* rows = cell_glyph;
     begin_write_mode_2();
     for (;;) {
         const std::uint8_t code = text.next();
@@ -139,10 +140,17 @@ void cmd_draw_cell_text() {
             continue;
         }
         if (code != prepared) {
-            prepare_cell_glyph(cell_glyph, code, flags, (underlines & 1) != 0);
+            // A glyph without underline or checker is painted from the font itself.
+            const bool underline = (underlines & 1) != 0;
+            if (flags == 0 && !underline) {
+                rows = cell_text_glyph(code);
+            } else {
+                prepare_cell_glyph(cell_glyph, code, flags, underline);
+                rows = cell_glyph;
+            }
             prepared = code;
         }
-        paint_cell_latched(offset, cell_glyph, fg, bg);
+        paint_cell_latched(offset, rows, fg, bg);
         ++offset;
     }
     set_bit_mask(0xFF);

@@ -20,6 +20,7 @@
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "install/script/script_file.h"
 
 #include <cstdio>
@@ -82,26 +83,21 @@ void run_install(Session& s) {
     // binding; it goes when the program ends.
     UiBinding binding(s.ui);
     dos_set_critical_handler(critical_handler);
-    probes_init();
+    probes_init(s.facts);
     screen_init();
     dos_set_break_handler(break_handler);
     show_banner();
 
-    // Reset the reader and the decompressor, then find the script.
-    reset_reader();
-    reader.project = &s.project;
+    // Find the script.
     script_path_from_cwd(s.script, s.project);
-    int script = open_script(s.script, s.project, true);
-    reader_attach(script);
-    reader.line = 1;
+    s.reader.project = &s.project;
+    reader_open(s.reader, open_script(s.script, s.project, true), 1);
 
     // The compile pass reads the script up to @FINISH, where it closes it;
     // without a finish block the script stays open to the end.
-    compile_reset();
-    choices_reset();
-    conditions_reset();
+    Script script{s.reader, s.project, s.facts};
     bind_list_marks(s.project);
-    compile(s.project);
+    compile(script, s.compiling, s.choices);
 
     expand_init(s.copying.expander);
     copy_init(s.copying, s.project);
@@ -113,7 +109,7 @@ void run_install(Session& s) {
         update_autoexec(s.project);
     if (s.project.config)
         update_config(s.project);
-    finish_pass(s.project, s.script, s.copying.buffer, s.copying.expander);
+    finish_pass(script, s.script, s.copying.buffer, s.copying.expander, s.compiling);
 
     beep();
     wputs(anykey_win, "Installation complete.");

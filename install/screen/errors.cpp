@@ -41,7 +41,7 @@ void write_stderr(const char* text) {
 
 [[noreturn]] void syntax_error(const char* format, const char* what) {
     LineSource source = ui().line_source;
-    int line = source ? source() : 0;
+    int line = source ? source(ui().line_context) : 0;
     wclear(error_win);
     wputs(error_win, format, static_cast<int16_t>(line), what);
     wait_esc(error_win);
@@ -197,6 +197,7 @@ void break_handler() {
         exit_install();
 }
 
-void set_syntax_line_source(LineSource source) {
+void set_syntax_line_source(LineSource source, const void* context) {
     ui().line_source = source;
+    ui().line_context = context;
 }

@@ -68,6 +68,7 @@ void critical_handler(uint16_t ax, uint16_t di);
 // The Ctrl-Break handler: asks whether to end the installation.
 void break_handler();
 
-// The script reader's current line for the syntax errors; the reader registers it.
-using LineSource = int (*)();
-void set_syntax_line_source(LineSource source);
+// The script reader's current line for the syntax errors; the reader
+// registers it with itself as the context.
+using LineSource = int (*)(const void* context);
+void set_syntax_line_source(LineSource source, const void* context);

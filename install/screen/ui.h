@@ -71,7 +71,8 @@ struct Ui {
     ListMarks list{};
     DosError dos_error{};
     OutputInProgress output{};
-    LineSource line_source = nullptr; // the script reader's line for the syntax errors
+    LineSource line_source = nullptr;   // the script reader's line for the syntax errors
+    const void* line_context = nullptr; // the reader it asks
 };
 
 // Binds the run's record (none to unbind).

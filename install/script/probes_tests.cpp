@@ -22,8 +22,8 @@ class Probes : public ScriptFixture {
 
     uint32_t value(const std::string& expression) {
         open(expression + ")");
-        uint32_t v = evaluate(project);
-        EXPECT_EQ(get_token(), TK_RPAREN) << expression;
+        uint32_t v = evaluate(in);
+        EXPECT_EQ(get_token(reader), TK_RPAREN) << expression;
         return v;
     }
 
@@ -191,7 +191,7 @@ TEST_F(Probes, DriveErrors) {
     for (const Case& k : cases) {
         std::string screen = error_screen([&] {
             open(k.script);
-            evaluate(project);
+            evaluate(in);
         });
         EXPECT_NE(screen.find(k.message), std::string::npos) << k.script << "\n" << screen;
     }

@@ -137,6 +137,9 @@ std::string usage_text() {
            "                         free=45000 ems=4.0/128/40 netbios=1 ansi=1 ndp=1\n"
            "                         keyboard=standard mode=7 switches=9 vram=256\n"
            "  --env NAME=VALUE       a variable of the DOS environment\n"
+           "  --no-programs          run none of the distribution's programs or commands\n"
+           "                         (they run with your rights otherwise); each is\n"
+           "                         reported as one that cannot be started\n"
            "  --help, --version      this text, the version\n"
            "In the terminal Ctrl-C is Ctrl-Break; Ctrl-F4 (or Ctrl-F5) changes the disk in a\n"
            "removable drive.\n"
@@ -172,6 +175,8 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
             options.outcome_status = true;
         } else if (name == "--headless") {
             options.headless = true;
+        } else if (name == "--no-programs") {
+            options.no_programs = true;
         } else if (name == "--drive" || name == "--floppy") {
             if (!take_value())
                 return name + " needs L=DIR";
@@ -249,6 +254,7 @@ std::string configure_machine(const LaunchOptions& options, pc::Machine& machine
     }
     for (const auto& [name, value] : options.environment)
         machine.set_env(name, value);
+    machine.refuse_programs(options.no_programs);
     std::string start = options.start;
     if (start.empty()) {
         auto drives = machine.mapped_drives();

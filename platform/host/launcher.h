@@ -25,6 +25,7 @@ struct LaunchOptions {
     bool outcome_status = false;                                  // --outcome-status
     bool help = false;
     bool version = false;
+    bool no_programs = false; // --no-programs
 };
 
 // Parses the command line (argv[0] excluded). Returns an error text, or "".

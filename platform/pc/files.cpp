@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +70,12 @@ uint64_t tree_usage(int dir_fd, uint32_t cluster, int depth) {
 
 // A host I/O error reaches the program as DOS's "General failure".
 constexpr uint8_t general_failure = 12;
+
+// Host errors that only say a name is not there (or may not be reached).
+bool ordinary_absence(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EXDEV ||
+           error == EACCES || error == ENAMETOOLONG;
+}
 
 // Text-mode output: each line feed goes out as CR LF.
 std::string to_crlf(const char* data, unsigned count) {
@@ -173,7 +180,10 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
         if (f->fd < 0)
             return -1;
         struct stat st {};
-        if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A file written in place must have no other name, which could lie
+        // outside the drive.
+        if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (access != DOS_READ && st.st_nlink > 1)) {
             ::close(f->fd);
             return -1;
         }
@@ -204,8 +214,13 @@ int Machine::create(const std::string& path, DosTranslation translation) {
             struct stat st {};
             bool refused = fstat(probe, &st) != 0 || !S_ISREG(st.st_mode) ||
                            (hostfs::dos_attributes(probe, false) & DOS_ATTR_READONLY);
+            bool linked = !refused && st.st_nlink > 1;
             ::close(probe);
             if (refused)
+                return -1;
+            // A file with another name is replaced, not truncated through
+            // both names: the other one may lie outside the drive.
+            if (linked && unlinkat(r.parent_fd, r.name.c_str(), 0) != 0)
                 return -1;
         }
         hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
@@ -337,6 +352,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         return -1;
     switch (f->device) {
     case hostfs::Device::Nul:
+    case hostfs::Device::Clock: // the host's clock is not the program's to set
         return static_cast<int>(count);
     case hostfs::Device::Con:
         write_console(static_cast<const char*>(buffer), count);
@@ -505,15 +521,30 @@ int Machine::remove(const std::string& path) {
 
 int Machine::access(const std::string& path) {
     dos_entry();
+    // A name that is not there is an ordinary answer; a host that cannot
+    // tell is a general failure, reported like any other DOS call's.
     Resolved r;
-    if (!resolve(path, r, false) || !r.exists)
+    errno = 0;
+    if (!resolve(path, r, false)) {
+        if (errno != 0 && !ordinary_absence(errno))
+            critical(r.drive, general_failure);
+        return 0;
+    }
+    if (host_fault(HostOp::Access)) {
+        critical(r.drive, general_failure);
+        return 0;
+    }
+    if (!r.exists)
         return 0;
     if (r.device != hostfs::Device::None || r.name.empty())
         return 1;
     int fd =
         hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_PATH, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        if (!ordinary_absence(errno))
+            critical(r.drive, general_failure);
         return 0;
+    }
     ::close(fd);
     return 1;
 }
@@ -521,8 +552,14 @@ int Machine::access(const std::string& path) {
 int64_t Machine::get_ftime(int handle) {
     dos_entry();
     OpenFile* f = file(handle);
-    if (!f || f->fd < 0)
+    if (!f)
         return -1;
+    if (f->fd < 0) {
+        // A device has no directory entry: DOS gives the time of day.
+        uint16_t date = 0, time = 0;
+        hostfs::to_dos_time(std::time(nullptr), date, time);
+        return static_cast<int64_t>(date) << 16 | time;
+    }
     if (f->time_set)
         return static_cast<int64_t>(f->date) << 16 | f->time;
     struct stat st {};
@@ -536,8 +573,10 @@ int64_t Machine::get_ftime(int handle) {
 int Machine::set_ftime(int handle, uint16_t date, uint16_t time) {
     dos_entry();
     OpenFile* f = file(handle);
-    if (!f || f->fd < 0)
+    if (!f)
         return -1;
+    if (f->fd < 0)
+        return 0; // a device keeps no stamp, and DOS does not complain
     if (!medium_ready(f->drive, true))
         return -1;
     // DOS writes the new stamp into the directory when the file is closed.

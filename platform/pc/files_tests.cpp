@@ -401,6 +401,26 @@ TEST_F(PcFiles, InjectedHostFailureIsGeneralFailure) {
     dos_close(h);
 }
 
+// The access test is a DOS call like the others: a host that cannot answer
+// it is a general failure through the critical-error handler, not "the file
+// is not there".
+TEST_F(PcFiles, AccessTestHostFailureIsGeneralFailure) {
+    c.write("THERE.DAT", "data");
+    for (pc::HostOp op : {pc::HostOp::Access, pc::HostOp::Any})
+        for (const char* path : {"C:\\THERE.DAT", "C:\\MISSING.DAT"}) {
+            SCOPED_TRACE(path);
+            critical_record = {};
+            machine.fail_host_op(op, 1);
+            EXPECT_EQ(dos_access(path), 0);
+            EXPECT_EQ(critical_record.calls, 1);
+            EXPECT_EQ(critical_record.di & 0xFF, 12);
+            EXPECT_EQ(critical_record.ax & 0xFF, 2); // drive C
+            critical_record = {};
+            EXPECT_EQ(dos_access(path), std::string(path) == "C:\\THERE.DAT" ? 1 : 0);
+            EXPECT_EQ(critical_record.calls, 0); // a missing file is an ordinary answer
+        }
+}
+
 TEST_F(PcFiles, DeviceNamesAreDevicesInEveryFolder) {
     std::filesystem::create_directory(c.path() / "SUB");
     for (const char* name : {"NUL", "nul.dat", "C:\\SUB\\NUL.TXT"}) {

@@ -50,9 +50,12 @@ Device device_name(const std::string& component) {
         return Device::Nul;
     if (base == "CON")
         return Device::Con;
-    if (base == "AUX" || base == "COM1" || base == "COM2" || base == "COM3" || base == "COM4")
+    if (base == "CLOCK$")
+        return Device::Clock;
+    bool numbered = base.size() == 4 && base[3] >= '1' && base[3] <= '9';
+    if (base == "AUX" || (numbered && base.compare(0, 3, "COM") == 0))
         return Device::Aux;
-    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3")
+    if (base == "PRN" || (numbered && base.compare(0, 3, "LPT") == 0))
         return Device::Prn;
     return Device::None;
 }

@@ -15,8 +15,9 @@
 
 namespace pc::hostfs {
 
-// The names DOS treats as devices in every folder, with any extension.
-enum class Device : uint8_t { None, Nul, Con, Aux, Prn };
+// The names DOS treats as devices in every folder, with any extension: NUL,
+// CON, AUX and COM1-COM9 (serial ports), PRN and LPT1-LPT9 (printers), CLOCK$.
+enum class Device : uint8_t { None, Nul, Con, Aux, Prn, Clock };
 Device device_name(const std::string& component);
 
 // Splits the part of a DOS path after its drive into components, starting

@@ -40,7 +40,7 @@ struct ProgramExec {
 };
 
 // Host operations that fault injection can make fail.
-enum class HostOp { Any, Open, Read, Write };
+enum class HostOp { Any, Open, Read, Write, Access };
 
 class Machine {
   public:
@@ -73,6 +73,11 @@ class Machine {
     // The DOS environment: starts as a copy of the process environment.
     void set_env(const std::string& name, const std::string& value);
     void unset_env(const std::string& name);
+
+    // With refusal on, no program of the distribution runs: the interpreter
+    // of a command and a program started in place of the installer are
+    // reported as ones that cannot be started.
+    void refuse_programs(bool refuse) { refuse_programs_ = refuse; }
 
     // --- Keyboard ------------------------------------------------------------
     // A BIOS key code: scan code in the high byte, character in the low byte.
@@ -182,7 +187,7 @@ class Machine {
     void open_root(Drive& drive);
     uint64_t limited_total(const Drive& drive) const;
     uint64_t used_bytes(const Drive& drive, uint32_t cluster) const;
-    std::string host_path(const Resolved& resolved) const;
+    std::string program_host_path(const std::string& dos_path);
     std::string host_cwd() const;
     bool host_fault(HostOp op);
     OpenFile* file(int handle);
@@ -233,6 +238,7 @@ class Machine {
     DosBreakHandler break_handler_ = nullptr;
     bool break_pending_ = false;
     bool in_break_ = false;
+    bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
 };
 

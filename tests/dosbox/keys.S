@@ -7,7 +7,9 @@
 // FFFFh followed by a NUL-terminated folder changes the disk in drive A: to that folder of the
 // workstation (DOSBox's MOUNT run as a child, its output sent to NUL) before the next key, as
 // the user would change the disk and then press the key. With the file used up, the BIOS
-// waits as usual.
+// waits as usual. Before each key it gives, the feeder appends the text screen (the 4000
+// bytes at B800h) to SCREENS.BIN in the folder it was started from, so that a test can compare
+// the screens the program showed at its waits.
 
         .code16
         .section .text
@@ -49,7 +51,8 @@ next_key:
         jne     give
         call    change_disk
         jmp     next_key
-give:   pop     %si
+give:   call    save_screen
+        pop     %si
         add     $2, %sp                 // the caller's AX: the key replaces it
         iret
 used_up:
@@ -124,6 +127,33 @@ change_disk:
         popa
         ret
 
+// Appends the text screen to SCREENS.BIN; AX is kept.
+save_screen:
+        pusha
+        push    %ds
+        mov     %cs, %bx
+        mov     %bx, %ds
+        mov     $0x3D01, %ax
+        mov     $screens_name, %dx
+        int     $0x21
+        jc      1f
+        mov     %ax, %bx
+        mov     $0x4202, %ax
+        xor     %cx, %cx
+        xor     %dx, %dx
+        int     $0x21
+        mov     $0xB800, %ax
+        mov     %ax, %ds
+        mov     $0x40, %ah
+        mov     $4000, %cx
+        xor     %dx, %dx
+        int     $0x21
+        mov     $0x3E, %ah
+        int     $0x21
+1:      pop     %ds
+        popa
+        ret
+
 // Runs Z:\MOUNT.COM with the command tail at DS:BX (DS = ES = CS on entry and on return).
 run_mount:
         mov     %bx, exec_block + 2
@@ -150,6 +180,8 @@ mount_program:
         .asciz  "Z:\\MOUNT.COM"
 nul_name:
         .asciz  "NUL"
+screens_name:
+        .asciz  "?:\\SCREENS.BIN"
 unmount_tail:
         .byte   5
         .ascii  " -u a\r"
@@ -188,6 +220,20 @@ init:
         int     $0x21
         jc      no_file
         add     %ax, keys_end
+        mov     $0x3E, %ah
+        int     $0x21
+
+        // SCREENS.BIN, empty, in the root of the current drive.
+        mov     $0x19, %ah
+        int     $0x21
+        add     $'A', %al
+        mov     %al, screens_name
+        mov     $0x3C00, %ax
+        xor     %cx, %cx
+        mov     $screens_name, %dx
+        int     $0x21
+        jc      no_file
+        mov     %ax, %bx
         mov     $0x3E, %ah
         int     $0x21
 

@@ -75,3 +75,89 @@ keys_file() {
         esac
     done
 }
+
+# screen_text SCREENS INDEX: the text of screen INDEX (from 0) of a SCREENS.BIN that KEYS.COM
+# wrote, as the machine model dumps a screen: 25 lines in UTF-8, trailing blanks dropped.
+screen_text() {
+    dd if="$1" bs=4000 skip="$2" count=1 2>/dev/null | od -An -v -tu1 -w2 |
+        LC_ALL=C awk '{ printf "%c", $1 == 0 ? 32 : $1 }' | fold -b -w 80 |
+        iconv -f IBM437 -t UTF-8 | sed 's/ *$//'
+    echo
+}
+
+# compare_with_hosted: runs INSTALL.EXE in DOSBox and the hosted installer on the same disks
+# with the same keys, and fails unless both leave the same files on C: byte for byte, the
+# batch file sees ERRORLEVEL 1, and the screen at each wait for a key is the same.
+#   Uses: $tmp (a scratch folder) holding dist/disk1, dist/disk2 and c0 (C: before the run);
+#   $keys (enter, esc, letters, disk1 and disk2 for the disk changes); $install_exe,
+#   $keys_com and $hosted (the hosted installer).
+compare_with_hosted() {
+    rm -rf "$tmp/run" && mkdir "$tmp/run"
+    run=$tmp/run
+    cp -R "$tmp/c0" "$run/hostc"
+    cp -R "$tmp/dist" "$run/hostdist"
+    status=0
+    hosted_run "$run/hostc" >"$run/hosted.txt" 2>&1 || status=$?
+    [ "$status" -eq 1 ] ||
+        { cat "$run/hosted.txt"; echo "FAIL: the hosted run ended with $status"; exit 1; }
+
+    # The DOSBox run: the disks with INSTALL.EXE on the first; the test's own files on D:.
+    cp -R "$tmp/c0" "$run/c"
+    cp -R "$tmp/dist" "$run/dist"
+    cp "$install_exe" "$run/dist/disk1/INSTALL.EXE"
+    mkdir "$run/d"
+    cp "$keys_com" "$run/d/KEYS.COM"
+    # shellcheck disable=SC2086
+    keys_file "$run/d/KEYS.DAT" $(echo "$keys" | sed "s|disk\([12]\)|disk=$run/dist/disk\1|g")
+    dos_lines "$run/d/RUN.BAT" '@echo off' 'D:' 'KEYS' 'SET COMSPEC=C:\COMMAND.COM' 'A:' \
+        'INSTALL' 'D:' 'IF ERRORLEVEL 2 GOTO other' 'IF ERRORLEVEL 1 GOTO one' ':other' \
+        'echo other > ERRLVL.TXT' 'GOTO end' ':one' 'echo one > ERRLVL.TXT' ':end'
+    dosbox_run 120 "$run/c" 'D:\RUN.BAT' -c "mount d \"$run/d\"" \
+        -c "mount a \"$run/dist/disk1\" -t floppy" ||
+        { tail -20 "$run/dosbox.log"; echo "FAIL: DOSBox did not end (the installer hung?)"; exit 1; }
+    [ -e "$run/d/ERRLVL.TXT" ] || { echo "FAIL: the batch file did not go on after INSTALL"; exit 1; }
+    [ "$(tr -d '\r ' <"$run/d/ERRLVL.TXT")" = one ] || { echo "FAIL: ERRORLEVEL was not 1"; exit 1; }
+
+    (cd "$run/hostc" && find . -type f | sort) >"$run/hosted.files"
+    (cd "$run/c" && find . -type f | sort) >"$run/dosbox.files"
+    diff "$run/hosted.files" "$run/dosbox.files" || { echo "FAIL: the files on C: differ"; exit 1; }
+    while read -r f; do
+        cmp "$run/hostc/$f" "$run/c/$f" || { echo "FAIL: $f differs"; exit 1; }
+    done <"$run/hosted.files"
+
+    # The hosted run stopped at a wait prints the screen there.
+    waits=$(($(wc -c <"$run/d/SCREENS.BIN") / 4000))
+    [ "$waits" -gt 0 ] || { echo "FAIL: INSTALL waited for no key"; exit 1; }
+    i=0
+    while [ "$i" -lt "$waits" ]; do
+        rm -rf "$run/waitc" "$run/hostdist" && cp -R "$tmp/c0" "$run/waitc"
+        cp -R "$tmp/dist" "$run/hostdist"
+        # Headless, the screen goes to standard error before the launcher's "install:" lines.
+        { hosted_run "$run/waitc" "$i" 2>&1 >/dev/null || true; } | grep -v '^install: ' \
+            >"$run/hosted_screen.txt" || true
+        screen_text "$run/d/SCREENS.BIN" "$i" >"$run/dos_screen.txt"
+        diff "$run/hosted_screen.txt" "$run/dos_screen.txt" ||
+            { echo "FAIL: the screen at wait $i differs (hosted, then DOSBox)"; exit 1; }
+        i=$((i + 1))
+    done
+    echo "$(wc -l <"$run/hosted.files") files and $waits screens identical"
+}
+
+# hosted_run C_DIR [COUNT]: the hosted installer on $run/hostdist with the keys of $keys, only
+# the first COUNT that are not disk changes when COUNT is given; its screen dump on stdout.
+hosted_run() {
+    typed=""
+    n=0
+    for k in $keys; do
+        [ "$k" = disk1 ] || [ "$k" = disk2 ] || [ "$n" != "${2:-}" ] || break
+        case $k in
+        enter) typed="$typed{Enter}" ;;
+        esc) typed="$typed{Esc}" ;;
+        disk*) typed="$typed{Ctrl-F4}" ;;
+        *) typed="$typed$k" ;;
+        esac
+        case $k in disk*) ;; *) n=$((n + 1)) ;; esac
+    done
+    "$hosted" --floppy "A=$run/hostdist/disk1@1.44M,$run/hostdist/disk2@1.44M" \
+        --drive "C=$1" --start 'A:\' --headless --env 'COMSPEC=C:\COMMAND.COM' --type "$typed"
+}
