@@ -91,8 +91,8 @@ bool keeps_lines(const fuzz::Bytes& original, const fuzz::Bytes& merged) {
 void check_update(fuzz::InstallerPc& pc, const BootChanges& changes, const char* name,
                   const char* backup, std::span<const uint8_t> original) {
     const fuzz::Bytes bytes(original.begin(), original.end());
-    const auto now = pc.read("C", name);
-    const auto saved = pc.read("C", backup);
+    const auto now = pc.read('C', name);
+    const auto saved = pc.read('C', backup);
     if (changes.mode == TK_OVERWRITE && saved) {
         fuzz::check(!original.empty(), "a backup is made of a file that was there");
         fuzz::check(saved == bytes, "the backup holds the original");
@@ -109,11 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::InstallerPc pc;
     auto parts = fuzz::split(data, size, 4);
     pc.start(parts[3]);
-    pc.write("C", "INSTALL.DAT", parts[0]);
+    pc.write('C', "INSTALL.DAT", parts[0]);
     if (!parts[1].empty())
-        pc.write("C", "AUTOEXEC.BAT", parts[1]);
+        pc.write('C', "AUTOEXEC.BAT", parts[1]);
     if (!parts[2].empty())
-        pc.write("C", "CONFIG.SYS", parts[2]);
+        pc.write('C', "CONFIG.SYS", parts[2]);
     Project& project = pc.session.project;
     project.out_drive = 'C';
     set_viewport(1, 1, 23, 78);

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::InstallerPc pc;
     auto parts = fuzz::split(data, size, 2);
     pc.start(parts[1]);
-    pc.write("A", "INSTALL.DAT", parts[0]);
+    pc.write('A', "INSTALL.DAT", parts[0]);
     Session& s = pc.session;
     s.project.in_drive = 'A';
     bool compiled = pc.run([&] {

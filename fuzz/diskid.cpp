@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     pc.start(parts[2]);
-    pc.write("A", "DISK.ID", parts[1]);
+    pc.write('A', "DISK.ID", parts[1]);
     pc.session.project.name = plan_strdup(lines[0].c_str(), "fuzz");
     pc.session.project.version = plan_strdup(lines[1].c_str(), "fuzz");
     pc.session.project.in_drive = 'A';
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool plain_identity = plain(lines[0]) && plain(lines[1]) && plain(lines[2]);
     if (pc.run([&] { check_master_disk(pc.session.project, *disk); }) && plain_identity) {
-        auto file = pc.read("A", "DISK.ID");
+        auto file = pc.read('A', "DISK.ID");
         fuzz::check(file && flat(*file).starts_with(folded(lines[0] + lines[1] + lines[2])),
                     "a disk taken names the product, its version and the label");
     }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool written = pc.run([&] { write_disk_id(pc.session.project, lines[2].c_str()); });
         fuzz::check(written, "the identity is written");
         std::string expected = lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n";
-        fuzz::check(pc.read("C", "DISK.ID") == fuzz::Bytes(expected.begin(), expected.end()),
+        fuzz::check(pc.read('C', "DISK.ID") == fuzz::Bytes(expected.begin(), expected.end()),
                     "the identity written is three lines");
         fuzz::check(pc.run([&] { check_master_disk(pc.session.project, *disk); }),
                     "the identity written is taken at once");

@@ -1,6 +1,6 @@
-// The whole installer on the sample distribution: both disks of demo/ (made
-// with mkdist once) in drive A:, an empty C:, and INSTALL.DAT from the input
-// on the first disk. Input: the script, "\n--\n", the keys of the user.
+// The whole installer on the sample distribution: the files of demo/ on one
+// disk (made with mkdist once) in drive A:, an empty C:, and INSTALL.DAT from
+// the input on that disk. Input: the script, "\n--\n", the keys of the user.
 //
 // The seeds are the sample's own script; what the fuzzer makes of it runs
 // every pass on real disks. The check is the sanitizers' and the PC model's:
@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,35 +20,42 @@ namespace fs = std::filesystem;
 namespace {
 
 // The sample's disks, built once and kept in memory.
+// The sample's files on one disk, as sample_manifest says.
+constexpr const char* sample_manifest = R"(product "Ombrel Sample" 1.0
+date 1991-03-14 10:30
+disk "Master Distribution Disk 1" disk1
+file src/README.TXT
+file src/OMBREL.CFG
+compress src/MANUAL.TXT
+library FORMS
+member src/INVOICE.FRM lzw
+member src/LETTER.FRM lzw
+member src/ORDER.FRM
+end
+file src/EXTRAS.TXT | @GROUP X
+)";
+
+// The disk, built once and kept in memory.
 struct Sample {
-    struct File {
-        const char* drive;
-        std::string name;
-        fuzz::Bytes bytes;
-    };
-    std::vector<File> files;
+    std::vector<std::pair<std::string, fuzz::Bytes>> files;
 
     Sample() {
         fs::path dist =
             fs::temp_directory_path() / ("ombrel-fuzz-sample-" + std::to_string(getpid()));
-        std::ifstream in(fs::path(OMBREL_SOURCE_DIR) / "demo/manifest");
-        std::stringstream text;
-        text << in.rdbuf();
         mkdist::Manifest m =
-            mkdist::parse_manifest(text.str(), fs::path(OMBREL_SOURCE_DIR) / "demo");
+            mkdist::parse_manifest(sample_manifest, fs::path(OMBREL_SOURCE_DIR) / "demo");
         mkdist::build_distribution(m, dist);
-        for (auto [disk, drive] : {std::pair{"disk1", "A"}, std::pair{"disk2", "A2"}})
-            for (const auto& entry : fs::directory_iterator(dist / disk)) {
-                std::ifstream file(entry.path(), std::ios::binary);
-                files.push_back({drive, entry.path().filename().string(),
-                                 fuzz::Bytes(std::istreambuf_iterator<char>(file), {})});
-            }
+        for (const auto& entry : fs::directory_iterator(dist / "disk1")) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            files.emplace_back(entry.path().filename().string(),
+                               fuzz::Bytes(std::istreambuf_iterator<char>(file), {}));
+        }
         fs::remove_all(dist);
     }
 
     void insert(const fuzz::InstallerPc& pc) const {
-        for (const File& f : files)
-            pc.write(f.drive, f.name, f.bytes);
+        for (const auto& [name, bytes] : files)
+            pc.write('A', name, bytes);
     }
 };
 
@@ -59,10 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::InstallerPc pc;
     static const Sample sample;
     auto parts = fuzz::split(data, size, 2);
-    pc.start(parts[1]);
+    pc.start(parts[1], "A:\\");
     sample.insert(pc);
-    pc.write("A", "INSTALL.DAT", parts[0]);
-    pc.machine.set_start("A:\\");
+    pc.write('A', "INSTALL.DAT", parts[0]);
     bool returned = pc.run([&] { run_install(pc.session); });
     fuzz::check(!returned, "the installer ends through the program's exit");
     return 0;

@@ -1,7 +1,7 @@
-// The PC the installer-side targets run on: A: a 1.44 MB floppy drive with
-// two disks (the first in; "A2" names the second) and C: a fixed disk, folders made once (under
-// /dev/shm when there is one); before every input the machine restarts, both drives are emptied and
-// a new session starts, with its screen as the main flow starts it.
+// The PC the installer-side targets run on, a test PC with its folders in
+// memory (/dev/shm when there is one): A: a 1.44 MB floppy drive, C: a fixed
+// disk. Before every input the machine restarts (Machine::restart), both
+// drives are emptied and a new session starts with its screen.
 //
 // Keys come from the input: each byte is one of the keys a user answers the
 // installer's questions with. When they run out, the run ends as a headless
@@ -15,8 +15,8 @@
 #include "install/screen/screen.h"
 #include "install/script/script.h"
 #include "platform/pc/machine.h"
+#include "tests/support/test_pc.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -25,7 +25,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -64,38 +63,14 @@ class InputKeys : public pc::Console {
 
 class InstallerPc {
   public:
-    InstallerPc() {
-        namespace fs = std::filesystem;
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "ombrel-fuzz-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        for (const char* drive : {"a", "a2", "c"})
-            fs::create_directories(root_ / drive);
-        machine.map_removable('A',
-                              {pc::Medium{(root_ / "a").string(), false, pc::Capacity::M1_44},
-                               pc::Medium{(root_ / "a2").string(), false, pc::Capacity::M1_44}});
-        machine.map_fixed('C', (root_ / "c").string());
-        machine.attach_console(&keys);
-    }
-    ~InstallerPc() {
-        bind_ui(nullptr);
-        pc::bind(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    InstallerPc(const InstallerPc&) = delete;
-    InstallerPc& operator=(const InstallerPc&) = delete;
+    ~InstallerPc() { bind_ui(nullptr); }
 
-    // The state at program start, the current directory C:\, `typed` the keys.
-    void start(std::span<const uint8_t> typed) {
-        for (const char* drive : {"a", "a2", "c"})
-            for (const auto& entry : std::filesystem::directory_iterator(root_ / drive))
-                std::filesystem::remove_all(entry.path());
-        machine.restart();
+    // The state at program start, `start_directory` current, `typed` the
+    // keys; the screen started as the main flow starts it.
+    void start(std::span<const uint8_t> typed, const std::string& start_directory = "C:\\") {
+        test_pc.restart(start_directory);
         // No program of the host is ever run.
         machine.unset_env("COMSPEC");
-        machine.set_start("C:\\");
-        pc::bind(&machine);
         keys.type(typed);
         session = Session{};
         bind_ui(&session.ui);
@@ -115,17 +90,15 @@ class InstallerPc {
         reader_open(session.reader, handle, 1);
     }
 
-    // A file in a drive's folder ("SUB/NAME" for one in a directory); the
-    // drive is "A", "A2" or "C".
-    void write(const std::string& drive, const std::string& name,
-               std::span<const uint8_t> bytes) const {
+    // A file in a drive's folder ("SUB/NAME" for one in a directory).
+    void write(char drive, const std::string& name, std::span<const uint8_t> bytes) const {
         std::filesystem::path path = folder(drive) / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
-    std::optional<Bytes> read(const std::string& drive, const std::string& name) const {
+    std::optional<Bytes> read(char drive, const std::string& name) const {
         std::ifstream in(folder(drive) / name, std::ios::binary);
         if (!in)
             return std::nullopt;
@@ -145,18 +118,19 @@ class InstallerPc {
         return false;
     }
 
-    pc::Machine machine;
-    InputKeys keys;
+    testing_support::TestPc test_pc;
+    InputKeys& keys = test_pc.console<InputKeys>();
+    pc::Machine& machine = test_pc.folders_under(in_memory()).floppy('A').fixed('C').start();
     Session session{}; // the run's, new for every input
 
   private:
-    std::filesystem::path folder(std::string drive) const {
-        for (char& c : drive)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return root_ / drive;
+    static std::filesystem::path in_memory() {
+        namespace fs = std::filesystem;
+        return fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     }
-
-    std::filesystem::path root_;
+    std::filesystem::path folder(char drive) const {
+        return test_pc.folder(drive == 'A' ? 'A' : 'C').path();
+    }
 };
 
 // The input cut at each "\n--\n" into at most `count` parts (the last takes

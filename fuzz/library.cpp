@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::InstallerPc pc;
     auto parts = fuzz::split(data, size, 3);
     pc.start(parts[2]);
-    pc.write("A", "LIB.LIF", parts[1]);
+    pc.write('A', "LIB.LIF", parts[1]);
     pc.session.project.in_drive = 'A';
 
     FileDef* list = nullptr;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> script(data + 1 + n, size - 1 - n);
 
     pc.start({});
-    pc.write("C", "INSTALL.DAT", script);
+    pc.write('C', "INSTALL.DAT", script);
     Reader& reader = pc.session.reader;
     pc.session.project.subdir = plan_strdup("\\OMBREL\\", "fuzz");
     pc.session.project.out_drive = 'C';

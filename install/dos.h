@@ -53,6 +53,9 @@ int dos_write(int handle, const void* buffer, unsigned count);
 // The new position (0 to FFFFFFFFh), or -1.
 int64_t dos_seek(int handle, int32_t offset, DosSeek from);
 int dos_close(int handle);
+// Sets the length of an open file to its current position (function 40h
+// with no bytes); 0, or -1.
+int dos_truncate(int handle);
 int dos_rename(const char* from, const char* to);
 int dos_delete(const char* path);
 // Access test in existence mode (function 43h/4300h style): 1 when the file is there.

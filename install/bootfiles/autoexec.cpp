@@ -10,6 +10,7 @@
 #include "install/script/script.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,25 +57,31 @@ bool is_separator(char c) {
     return is_space(c) || c == '=' || c == ';';
 }
 
+// The word PATH at `at` of the working line, followed by a blank, "=" or the
+// end: PATHX.BAT is another command.
+bool path_word_at(const std::string& work, size_t at) {
+    if (work.compare(at, 4, "PATH") != 0)
+        return false;
+    size_t after = at + 4;
+    return after == work.size() || is_space(work[after]) || work[after] == '=';
+}
+
 // The working line (upper case) is a PATH command: after leading whitespace
-// it begins with PATH, or with SET, separators, PATH and separators.
+// it begins with the word PATH, or with SET, separators and the word PATH.
 bool is_path_line(const std::string& work) {
     if (work.find("PATH") == std::string::npos)
         return false;
     size_t i = 0;
     while (i < work.size() && is_space(work[i]))
         ++i;
-    if (work.compare(i, 4, "PATH") == 0)
+    if (path_word_at(work, i))
         return true;
     if (work.compare(i, 3, "SET") != 0)
         return false;
     size_t j = i + 3;
     while (j < work.size() && is_separator(work[j]))
         ++j;
-    if (j == i + 3 || work.compare(j, 4, "PATH") != 0)
-        return false;
-    size_t k = j + 4;
-    return k < work.size() && is_separator(work[k]);
+    return j > i + 3 && path_word_at(work, j);
 }
 
 // `node` occurs in `work` followed by a character that is not a path
@@ -88,6 +95,64 @@ bool node_present(const std::string& work, const std::string& node) {
             return true;
     }
     return false;
+}
+
+// One merge of the change list into the boot file's lines; returns whether
+// anything was changed. The list itself is left as it was, so that a merge
+// that could not be written is made once more for the fallback.
+bool merge(BootFile& file, const BootChanges& changes, int nodes, int lines) {
+    std::vector<bool> present(static_cast<size_t>(lines), false);
+    bool path_found = false;
+    bool changed = false;
+    std::string line;
+    while (read_boot_line(file, line)) {
+        std::string work = upper_text(line);
+        if (!path_found && is_path_line(work)) {
+            path_found = true;
+            size_t end = work.size();
+            while (end > 0 && !is_path_char(work[end - 1]) && work[end - 1] != ';')
+                --end;
+            if (end == 0 || work[end - 1] != ';')
+                work += ';';
+            for (int i = 0; i < nodes; ++i) {
+                std::string node = upper_text(changes.paths[i]);
+                if (!node_present(work, node)) {
+                    work += node + ';';
+                    boot_report(changes, "The node \"%s\" %s added to the existing PATH command\n",
+                                node.c_str(), file.verb);
+                }
+            }
+            // Written back as it stood unless something was added: a line
+            // that only differs in case keeps the user's spelling.
+            bool differs = work != upper_text(line);
+            if (differs)
+                changed = true;
+            boot_write_line(file, changes, differs ? work : line);
+            continue;
+        }
+        for (int i = 0; i < lines; ++i)
+            if (changes.verbatim[i][0] && upper_text(changes.verbatim[i]) == work)
+                present[static_cast<size_t>(i)] = true;
+        boot_write_line(file, changes, line);
+    }
+
+    if (!path_found && nodes > 0) {
+        std::string added = "PATH=";
+        for (int i = 0; i < nodes; ++i)
+            added += upper_text(changes.paths[i]) + ';';
+        boot_report(changes, "A \"%s\" line %s added\n", added.c_str(), file.verb);
+        changed = true;
+        boot_write_line(file, changes, added);
+    }
+    for (int i = 0; i < lines; ++i) {
+        if (changes.verbatim[i][0] && !present[static_cast<size_t>(i)]) {
+            boot_report(changes, "The entire line \"%s\" %s added\n", changes.verbatim[i],
+                        file.verb);
+            changed = true;
+            boot_write_line(file, changes, changes.verbatim[i]);
+        }
+    }
+    return changed;
 }
 
 } // namespace
@@ -139,63 +204,14 @@ void update_autoexec(Project& p) {
 
     char drive = find_boot_drive(p);
     BootFile file;
-    open_boot_file(file, changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW");
-
-    bool path_found = false;
-    bool changed = false;
-    std::string line;
-    while (read_boot_line(file, line)) {
-        std::string work = upper_text(line);
-        if (!path_found && is_path_line(work)) {
-            path_found = true;
-            size_t end = work.size();
-            while (end > 0 && !is_path_char(work[end - 1]) && work[end - 1] != ';')
-                --end;
-            if (end == 0 || work[end - 1] != ';')
-                work += ';';
-            for (int i = 0; i < nodes; ++i) {
-                std::string node = upper_text(changes.paths[i]);
-                if (!node_present(work, node)) {
-                    work += node + ';';
-                    boot_report(changes, "The node \"%s\" %s added to the existing PATH command\n",
-                                node.c_str(), file.verb);
-                }
-            }
-            // Written back as it stood unless something was added: a line
-            // that only differs in case keeps the user's spelling.
-            bool differs = work != upper_text(line);
-            if (differs)
-                changed = true;
-            boot_write_line(file, changes, drive, differs ? work : line);
-            continue;
-        }
-        for (int i = 0; i < lines; ++i)
-            if (changes.verbatim[i][0] && upper_text(changes.verbatim[i]) == work)
-                changes.verbatim[i][0] = '\0';
-        boot_write_line(file, changes, drive, line);
-    }
-
-    if (!path_found && nodes > 0) {
-        std::string added = "PATH=";
-        for (int i = 0; i < nodes; ++i)
-            added += upper_text(changes.paths[i]) + ';';
-        boot_report(changes, "A \"%s\" line %s added\n", added.c_str(), file.verb);
-        changed = true;
-        boot_write_line(file, changes, drive, added);
-    }
+    open_boot_file(file, changes, drive, {"AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW"});
+    bool changed = merge(file, changes, nodes, lines);
+    while (!commit_boot_file(file, changes))
+        changed = merge(file, changes, nodes, lines);
     for (int i = 0; i < nodes; ++i)
         changes.paths[i] = nullptr;
-    for (int i = 0; i < lines; ++i) {
-        if (changes.verbatim[i][0]) {
-            boot_report(changes, "The entire line \"%s\" %s added\n", changes.verbatim[i],
-                        file.verb);
-            changed = true;
-            boot_write_line(file, changes, drive, changes.verbatim[i]);
-        }
+    for (int i = 0; i < lines; ++i)
         changes.verbatim[i] = nullptr;
-    }
-
-    close_boot_file(file);
     tty_puts("\n\n");
-    report_boot_file(file, changed, changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.NEW", "AUTOEXEC.BAK");
+    report_boot_file(file, changed, changes);
 }

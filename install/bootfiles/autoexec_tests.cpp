@@ -162,6 +162,29 @@ TEST_F(BootAutoexec, MergesIntoTheExistingFile) {
     }
 }
 
+TEST_F(BootAutoexec, ThePathCommandIsTheWordPath) {
+    // PATH, or SET and PATH, followed by a blank, "=" or the end of the line.
+    struct Case {
+        const char* line;
+        bool is_path;
+    } cases[] = {
+        {"PATH=C:\\DOS", true},      {"PATH C:\\DOS", true},
+        {"  path\t= c:\\dos", true}, {"PATH", true},
+        {"SET PATH=C:\\DOS", true},  {"SET  PATH = C:\\DOS", true},
+        {"SET PATH", true},          {"PATHX.BAT", false},
+        {"PATHS=C:\\X", false},      {"PATH.BAT C:\\X", false},
+        {"SET PATHEXT=.COM", false}, {"CALL PATH=C:\\X", false},
+    };
+    for (const Case& k : cases) {
+        c.write("AUTOEXEC.BAT", std::string(k.line) + "\r\n");
+        Outcome out = overwrite("@PATH = \"C:\\\\APP\"");
+        EXPECT_EQ(out.end, End::Returned) << k.line << "\n" << out.screen;
+        std::string after = c.read("AUTOEXEC.BAT");
+        bool extended = after.find("PATH=C:\\APP;") == std::string::npos;
+        EXPECT_EQ(extended, k.is_path) << k.line << " became " << after;
+    }
+}
+
 TEST_F(BootAutoexec, AListOfNothingLeavesTheFileAlone) {
     c.write("AUTOEXEC.BAT", "PATH=C:\\DOS\r\n");
     block("@SETAUTOEXEC @OVERWRITE @ENDAUTOEXEC");

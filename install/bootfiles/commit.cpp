@@ -16,50 +16,145 @@
 
 namespace {
 
-// A new file written from its start, retried on the user's request: the
-// output after a rename, whose name no longer exists.
-int create_checked(const std::string& path) {
-    for (;;) {
-        int handle = dos_create(path.c_str(), DOS_BINARY);
-        if (handle >= 0)
-            return handle;
-        if (const char* text = doserror_text(nullptr))
-            wputs(alert_win, "%s", text);
-        else
-            wputs(alert_win, nullptr);
-        wputs(alert_win, "Unable to open file: %s", path.c_str());
-        retry_abort(alert_win);
-    }
-}
-
-// Moves `path` to `backup` (deleting an older backup first) and opens the
-// moved file as the input and a new `path` as the output. The input is opened
-// before the new file is made: when it cannot be read, the file goes back
-// under its own name and false is returned, so that a boot file is never
-// replaced by one that holds only the added lines.
-bool move_aside_and_open(BootFile& file, const std::string& path, const std::string& backup,
-                         bool* rename_failed) {
-    *rename_failed = false;
-    if (file_exists(backup.c_str()))
-        dos_delete(backup.c_str());
-    if (dos_rename(path.c_str(), backup.c_str()) != 0) {
-        *rename_failed = true;
-        return false;
-    }
-    file.in = dos_open(backup.c_str(), DOS_READ, DOS_BINARY);
-    if (file.in < 0) {
-        if (dos_rename(backup.c_str(), path.c_str()) != 0) {
-            wputs(anykey_win, "Unable to rename %s to %s", backup.c_str(), path.c_str());
-        }
-        return false;
-    }
-    file.out = create_checked(path);
-    return true;
-}
-
 void created_notice(const char* name, char drive) {
     wputs(anykey_win, "File %s will be created on drive %c:", name, drive);
     wait_key(anykey_win);
+}
+
+// The temporary file beside `name`: its base name with the extension "$$$".
+std::string temporary_path(char drive, const char* name) {
+    std::string base = name;
+    return root_path(drive, (base.substr(0, base.find('.')) + ".$$$").c_str());
+}
+
+// Starts the merge of `target` (read from `input`, -1 for none) into a new
+// temporary file; false, with nothing left open, when one cannot be made.
+bool start_merge(BootFile& file, const std::string& target, int input, bool keeps_backup) {
+    file.out = dos_create(file.temporary.c_str(), DOS_BINARY);
+    if (file.out < 0) {
+        if (input >= 0)
+            dos_close(input);
+        return false;
+    }
+    file.in = input;
+    file.target = target;
+    file.replaces = input >= 0;
+    file.keeps_backup = keeps_backup;
+    return true;
+}
+
+// Opens the files for the mode, from `changes.mode` down the fallbacks.
+void open_for_mode(BootFile& file, BootChanges& changes) {
+    const char* name = file.names.name;
+    char drive = file.drive;
+    std::string target = root_path(drive, name);
+    file.in = file.out = -1;
+    file.verb = "has been";
+
+    if (changes.mode == TK_OVERWRITE) {
+        if (!file_exists(target.c_str())) {
+            // Only a file that is not there is created: the rename of the
+            // temporary file to the name fails when the name has appeared.
+            if (start_merge(file, target, -1, false)) {
+                created_notice(name, drive);
+                return;
+            }
+            changes.mode = TK_DISKPROTO;
+            wputs(anykey_win, "Unable to open %s", target.c_str());
+            wputs(anykey_win, "Will attempt to create a disk prototype file");
+            wait_key(anykey_win);
+        } else {
+            int input = dos_open(target.c_str(), DOS_READ, DOS_BINARY);
+            if (input >= 0 && start_merge(file, target, input, true))
+                return;
+            if (const char* text = doserror_text(nullptr))
+                wputs(anykey_win, "%s", text);
+            wputs(anykey_win, "Unable to open %s",
+                  input < 0 ? target.c_str() : file.temporary.c_str());
+            wputs(anykey_win, "Attempting to create a disk prototype file");
+            wait_key(anykey_win);
+            changes.mode = TK_DISKPROTO;
+        }
+    }
+
+    if (changes.mode == TK_DISKPROTO) {
+        // A prototype that is there already is merged into; the backup of
+        // the boot file is not touched.
+        std::string prototype = root_path(drive, file.names.prototype);
+        if (!file_exists(prototype.c_str())) {
+            if (start_merge(file, prototype, -1, false)) {
+                created_notice(file.names.prototype, drive);
+                return;
+            }
+        } else {
+            int input = dos_open(prototype.c_str(), DOS_READ, DOS_BINARY);
+            if (input >= 0 && start_merge(file, prototype, input, false))
+                return;
+            // Only a failure DOS itself explains is worth a stop before the
+            // listing; a plain refusal goes straight to the screen.
+            if (const char* text = doserror_text(nullptr)) {
+                wputs(anykey_win, "%s", text);
+                wputs(anykey_win, "Unable to open %s", prototype.c_str());
+                wait_key(anykey_win);
+            }
+        }
+    }
+
+    changes.mode = TK_SCREENPROTO;
+    file.verb = "should be";
+    file.target.clear();
+    if (file_exists(target.c_str()))
+        file.in = dos_open(target.c_str(), DOS_READ, DOS_BINARY);
+    clear_viewport();
+    wputs(console_win, "\n You'll need to incorporate the following changes into: %s", name);
+    draw_box(1, 1, 3, 78, 0, 0x1F);
+}
+
+void start_reader(BootFile& file) {
+    file.reader = Reader{};
+    file.reader.file = file.in;
+    file.reader.comments_removed = false;
+}
+
+void close_input(BootFile& file) {
+    if (file.in >= 0)
+        dos_close(file.in);
+    file.in = -1;
+    file.reader.file = -1;
+}
+
+enum class Failure { none, write, close, rename };
+
+// Renames the temporary file to the target: a rewrite first deletes the old
+// backup and moves the original to the backup name, and takes it back when
+// the second rename fails. The names of a failed rename go to from and to.
+Failure put_in_place(BootFile& file, std::string& from, std::string& to) {
+    const std::string& target = file.target;
+    if (file.replaces && file.keeps_backup) {
+        std::string backup = root_path(file.drive, file.names.backup);
+        if (file_exists(backup.c_str()))
+            dos_delete(backup.c_str());
+        if (dos_rename(target.c_str(), backup.c_str()) != 0) {
+            from = target, to = backup;
+            return Failure::rename;
+        }
+        file.backup_made = true;
+        if (dos_rename(file.temporary.c_str(), target.c_str()) != 0) {
+            from = file.temporary, to = target;
+            if (dos_rename(backup.c_str(), target.c_str()) == 0)
+                file.backup_made = false;
+            return Failure::rename;
+        }
+        return Failure::none;
+    }
+    // A prototype that is replaced goes: it was merged into the new one.
+    if (file.replaces)
+        dos_delete(target.c_str());
+    if (dos_rename(file.temporary.c_str(), target.c_str()) != 0) {
+        from = file.temporary, to = target;
+        return Failure::rename;
+    }
+    return Failure::none;
 }
 
 } // namespace
@@ -85,102 +180,64 @@ char find_boot_drive(const Project& p) {
     return drive;
 }
 
-namespace {
-
-// open_boot_file without its reader.
-void open_files(BootFile& file, BootChanges& changes, char drive, const char* name,
-                const char* backup_name, const char* new_name) {
+void open_boot_file(BootFile& file, BootChanges& changes, char drive, const BootNames& names) {
+    file = BootFile{};
+    file.drive = drive;
+    file.names = names;
+    file.temporary = temporary_path(drive, names.name);
+    // A temporary file found here was left by a run that stopped before its
+    // commit; it may be partial, and the name still holds a whole file.
+    if (file_exists(file.temporary.c_str()))
+        dos_delete(file.temporary.c_str());
     clear_viewport();
     if (changes.mode == TK_ASKOVERWRITE) {
-        wputs(verify_win, "May I create/modify your %s file if needed (Y/N)?", name);
+        wputs(verify_win, "May I create/modify your %s file if needed (Y/N)?", names.name);
         changes.mode = ask_yes_no(verify_win) ? TK_OVERWRITE : TK_SCREENPROTO;
     }
-    std::string target = root_path(drive, name);
-    std::string backup = root_path(drive, backup_name);
+    open_for_mode(file, changes);
+    start_reader(file);
+}
 
-    if (changes.mode == TK_OVERWRITE) {
-        if (!file_exists(target.c_str())) {
-            file.out = dos_create(target.c_str(), DOS_BINARY);
-            if (file.out >= 0) {
-                created_notice(name, drive);
-                return;
-            }
-            changes.mode = TK_DISKPROTO;
-            wputs(anykey_win, "Unable to open %s", target.c_str());
-            wputs(anykey_win, "Will attempt to create a disk prototype file");
-            wait_key(anykey_win);
-        } else {
-            bool rename_failed = false;
-            if (move_aside_and_open(file, target, backup, &rename_failed)) {
-                file.backup_made = true;
-                return;
-            }
-            if (const char* text = doserror_text(nullptr))
-                wputs(anykey_win, "%s", text);
-            if (rename_failed)
-                wputs(anykey_win, "Unable to rename %s to %s", target.c_str(), backup.c_str());
-            else
-                wputs(anykey_win, "Unable to open %s", backup.c_str());
-            wputs(anykey_win, "Attempting to create a disk prototype file");
-            wait_key(anykey_win);
-            changes.mode = TK_DISKPROTO;
-        }
+bool commit_boot_file(BootFile& file, BootChanges& changes) {
+    if (file.out < 0) {
+        close_input(file);
+        return true;
     }
-
-    if (changes.mode == TK_DISKPROTO) {
-        std::string prototype = root_path(drive, new_name);
-        if (!file_exists(prototype.c_str())) {
-            file.out = dos_create(prototype.c_str(), DOS_BINARY);
-            if (file.out >= 0) {
-                created_notice(new_name, drive);
-                return;
-            }
-        } else {
-            bool rename_failed = false;
-            if (move_aside_and_open(file, prototype, backup, &rename_failed))
-                return;
-            // Only a failure DOS itself explains is worth a stop before the
-            // listing; a plain refusal goes straight to the screen.
-            if (const char* text = doserror_text(nullptr)) {
-                wputs(anykey_win, "%s", text);
-                wputs(anykey_win, "Unable to rename %s to %s", prototype.c_str(), backup.c_str());
-                wait_key(anykey_win);
-            }
-        }
-        changes.mode = TK_SCREENPROTO;
-    }
-
-    changes.mode = TK_SCREENPROTO;
-    file.verb = "should be";
-    if (file_exists(target.c_str()))
-        file.in = dos_open(target.c_str(), DOS_READ, DOS_BINARY);
+    bool closed = dos_close(file.out) == 0;
     file.out = -1;
-    clear_viewport();
-    wputs(console_win, "\n You'll need to incorporate the following changes into: %s", name);
-    draw_box(1, 1, 3, 78, 0, 0x1F);
+    close_input(file);
+    std::string from, to;
+    Failure failure = file.write_failed ? Failure::write
+                      : !closed         ? Failure::close
+                                        : put_in_place(file, from, to);
+    if (failure == Failure::none)
+        return true;
+
+    // The target is as it was; the changes go to the next mode.
+    dos_delete(file.temporary.c_str());
+    if (const char* text = doserror_text(nullptr))
+        wputs(anykey_win, "%s", text);
+    if (failure == Failure::rename)
+        wputs(anykey_win, "Unable to rename %s to %s", from.c_str(), to.c_str());
+    else if (failure == Failure::close)
+        wputs(anykey_win, "Unable to close file: %s", file.temporary.c_str());
+    bool overwrite = changes.mode == TK_OVERWRITE;
+    if (overwrite)
+        wputs(anykey_win, "Attempting to create a disk prototype file");
+    wait_key(anykey_win);
+    changes.mode = overwrite ? TK_DISKPROTO : TK_SCREENPROTO;
+    file.write_failed = false;
+    file.replaces = file.keeps_backup = false;
+    open_for_mode(file, changes);
+    start_reader(file);
+    return false;
 }
 
-} // namespace
-
-void open_boot_file(BootFile& file, BootChanges& changes, char drive, const char* name,
-                    const char* backup_name, const char* new_name) {
-    file = BootFile{};
-    open_files(file, changes, drive, name, backup_name, new_name);
-    file.reader.file = file.in;
-    file.reader.comments_removed = false;
-}
-
-void close_boot_file(BootFile& file) {
-    if (file.in >= 0)
-        s_close(file.in);
-    if (file.out >= 0)
-        s_close(file.out);
-    file.in = file.out = -1;
-    file.reader.file = -1;
-}
-
-void report_boot_file(const BootFile& file, bool changed, const BootChanges& changes, char drive,
-                      const char* name, const char* new_name, const char* backup_name) {
+void report_boot_file(const BootFile& file, bool changed, const BootChanges& changes) {
+    const char* name = file.names.name;
+    const char* new_name = file.names.prototype;
+    const char* backup_name = file.names.backup;
+    char drive = file.drive;
     if (!changed) {
         wputs(anykey_win, "No changes need to be made to %s.", name);
         wait_key(anykey_win);
@@ -233,12 +290,35 @@ bool read_boot_line(BootFile& file, std::string& line) {
     return true;
 }
 
-void boot_write_line(const BootFile& file, const BootChanges& changes, char drive,
-                     const std::string& text) {
-    if (changes.mode == TK_SCREENPROTO || file.out < 0)
+void boot_write_line(BootFile& file, const BootChanges& changes, const std::string& text) {
+    if (changes.mode == TK_SCREENPROTO || file.out < 0 || file.write_failed)
         return;
     std::string out = text + "\r\n";
-    s_write(drive, out.data(), static_cast<unsigned>(out.size()), file.out);
+    unsigned done = 0;
+    auto count = static_cast<unsigned>(out.size());
+    while (done < count) {
+        int n = dos_write(file.out, out.data() + done, count - done);
+        if (n > 0)
+            done += static_cast<unsigned>(n);
+        if (done == count)
+            return;
+        if (const char* error = doserror_text(nullptr))
+            wputs(alert_win, "%s", error);
+        wputs(alert_win, "Unable to write file");
+        // A full disk is not asked about again: the merge goes elsewhere.
+        uint32_t free = drive_free(file.drive);
+        if (count - done > free) {
+            wputs(alert_win, "Drive %c: only has %lu bytes free", file.drive,
+                  static_cast<unsigned long>(free));
+            wait_key(alert_win);
+            file.write_failed = true;
+            return;
+        }
+        if (!ask_retry(alert_win)) {
+            file.write_failed = true;
+            return;
+        }
+    }
 }
 
 void boot_report(const BootChanges& changes, const char* format, ...) {

@@ -14,16 +14,35 @@ struct BootChanges;
 struct Project;
 struct Script;
 
-// The files of one boot-file update, kept by the update for its length.
+// The three names of a boot file in the root of its drive.
+struct BootNames {
+    const char* name;      // "AUTOEXEC.BAT"
+    const char* backup;    // "AUTOEXEC.BAK", the original after a rewrite
+    const char* prototype; // "AUTOEXEC.NEW"
+};
+
+// The files of one boot-file update, kept by the update for its length. The
+// merge is written to a temporary file in the same folder, which replaces
+// its target only once it is whole and closed: the target's name holds the
+// old file or the new one at every step, and is missing only between the
+// two renames of a rewrite, while the backup and the temporary file hold
+// both whole.
 struct BootFile {
+    char drive = 0;
+    BootNames names{};
     // The file being read: -1 when there is none (the merge then acts as for
     // an empty file).
     int in = -1;
-    // The file being written: -1 when nothing is written.
+    // The temporary file being written: -1 when nothing is written.
     int out = -1;
     // "has been" while the file is changed on disk, "should be" while the
     // changes are only listed; the second placeholder of every change report.
     const char* verb = "has been";
+    std::string target;        // the path the merge goes to
+    std::string temporary;     // the path it is written to first
+    bool replaces = false;     // the target exists and is replaced
+    bool keeps_backup = false; // the target replaced goes to the backup name
+    bool write_failed = false; // a write was given up: the merge goes elsewhere
     // An existing file was moved to the backup name, so that the closing
     // report only speaks of an original when there was one.
     bool backup_made = false;
@@ -49,16 +68,20 @@ void block_keyword(Script& script, BootChanges& changes, int16_t token);
 // Opens `file` for `changes.mode` on the root of `drive`, asking first for
 // @ASKOVERWRITE and falling back from the file itself to a prototype and
 // from a prototype to the screen listing; the mode it ends up with is left in
-// `changes.mode`.
-void open_boot_file(BootFile& file, BootChanges& changes, char drive, const char* name,
-                    const char* backup_name, const char* new_name);
-// Closes what open_boot_file opened.
-void close_boot_file(BootFile& file);
+// `changes.mode`. A temporary file a stopped run left behind is removed
+// first.
+void open_boot_file(BootFile& file, BootChanges& changes, char drive, const BootNames& names);
+// Puts the merge in place once it is written: closes the files, and renames
+// the temporary file to its target (a rewrite moves the original to the
+// backup first). True when it is done or nothing was written. When a write,
+// the close or a rename failed, the target is as it was, the temporary file
+// is gone, and `file` is open again for the next mode of the fallback:
+// false, and the merge is to be made once more.
+bool commit_boot_file(BootFile& file, BootChanges& changes);
 
 // The closing message: no changes, the file rewritten with its backup, the
 // prototype written, or the listing kept on the screen until a key.
-void report_boot_file(const BootFile& file, bool changed, const BootChanges& changes, char drive,
-                      const char* name, const char* new_name, const char* backup_name);
+void report_boot_file(const BootFile& file, bool changed, const BootChanges& changes);
 
 // Reads the next line of the input into `line`: carriage returns dropped, a
 // line feed, the end or a Ctrl-Z ending it, one trailing whitespace character
@@ -66,9 +89,9 @@ void report_boot_file(const BootFile& file, bool changed, const BootChanges& cha
 // Ctrl-Z), and at once when there is no input.
 bool read_boot_line(BootFile& file, std::string& line);
 
-// Writes `text` and CR LF to the output when the mode writes a file.
-void boot_write_line(const BootFile& file, const BootChanges& changes, char drive,
-                     const std::string& text);
+// Writes `text` and CR LF to the output when the mode writes a file. A
+// failed write is shown with Retry or Abort; Abort gives it up.
+void boot_write_line(BootFile& file, const BootChanges& changes, const std::string& text);
 
 // One change report on the console: with @SCREENPROTO always, with
 // @OVERWRITE unless @TERSE, never with @DISKPROTO.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -130,13 +131,16 @@ TEST_F(BootCommit, DiskPrototypeTwiceMergesIntoTheFirst) {
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\n");
 
     // The user added a line to the prototype; the second run keeps it and
-    // adds only what is still missing.
+    // adds only what is still missing. The backup of the boot file, from an
+    // earlier rewrite, may be the only copy of the user's original: it stays.
     c.write("AUTOEXEC.NEW", "PATH=C:\\APP;\r\nECHO ADDED\r\n");
+    c.write("AUTOEXEC.BAK", "ECHO ORIGINAL\r\n");
     block("@SETAUTOEXEC @DISKPROTO @PATH = \"C:\\\\APP;C:\\\\TWO\" @VERBATIM \"SET APP=1\" "
           "@ENDAUTOEXEC");
     out = update({"x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "PATH=C:\\APP;\r\nECHO ADDED\r\n");
+    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "ECHO ORIGINAL\r\n");
+    EXPECT_FALSE(c.exists("AUTOEXEC.$$$"));
     EXPECT_EQ(c.read("AUTOEXEC.NEW"), "PATH=C:\\APP;C:\\TWO;\r\nECHO ADDED\r\nSET APP=1\r\n");
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\n");
 }
@@ -149,8 +153,8 @@ TEST_F(BootCommit, AReadOnlyBootDiskFallsBackToTheScreen) {
     autoexec_block("@OVERWRITE");
     Outcome out = update({"x", "x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_TRUE(has(screen_at(0), "Unable to rename A:\\AUTOEXEC.BAT to A:\\AUTOEXEC.BAK"))
-        << screen_at(0);
+    // The merge cannot even be written beside the file.
+    EXPECT_TRUE(has(screen_at(0), "Unable to open A:\\AUTOEXEC.$$$")) << screen_at(0);
     EXPECT_TRUE(has(screen_at(0), "Attempting to create a disk prototype file"));
     // The prototype cannot be made either: the changes are listed against
     // the real file.
@@ -179,7 +183,7 @@ TEST_F(BootCommit, AFolderInTheWayStaysWhereItWas) {
     autoexec_block("@OVERWRITE");
     Outcome out = update({"x", "x", "x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAK")) << screen_at(0);
+    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAT")) << screen_at(0);
     EXPECT_TRUE(std::filesystem::is_directory(c.path() / "AUTOEXEC.BAT"));
     EXPECT_EQ(c.read("AUTOEXEC.NEW"), "PATH=C:\\APP;\r\nSET APP=1\r\n");
 }
@@ -201,11 +205,11 @@ TEST_F(BootCommit, AFailedRenameLeavesTheFileAndWritesAPrototype) {
 TEST_F(BootCommit, AnUnreadableBackupNeverReplacesTheFile) {
     c.write("AUTOEXEC.BAT", "ECHO MINE\r\nPATH=C:\\DOS\r\n");
     autoexec_block("@OVERWRITE");
-    // The first open after the rename is the moved file's: it fails.
+    // The first open is the file's own, to read it: it fails.
     machine->fail_host_op(pc::HostOp::Open, 1);
     Outcome out = update({"x", "x", "x"});
     EXPECT_EQ(out.end, End::Returned);
-    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAK")) << screen_at(0);
+    EXPECT_TRUE(has(screen_at(0), "Unable to open C:\\AUTOEXEC.BAT")) << screen_at(0);
     EXPECT_TRUE(has(screen_at(0), "Attempting to create a disk prototype file"));
     // The user's file is back under its own name, whole.
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\nPATH=C:\\DOS\r\n");
@@ -248,6 +252,197 @@ TEST_F(BootCommit, ALongListedLineIsShownWhole) {
     EXPECT_EQ(out.end, End::Returned);
     // The report wraps at the viewport's edge; its end must be there.
     EXPECT_TRUE(has(out.screen, "yyyyEND\" should be added")) << out.screen;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BootCommit, ALeftoverTemporaryFileIsRemoved) {
+    // A run that stopped while it wrote left part of its merge beside the
+    // file, whose name still holds the whole original.
+    c.write("AUTOEXEC.BAT", "ECHO MINE\r\n");
+    c.write("AUTOEXEC.$$$", "PATH=C:\\AP");
+    autoexec_block("@OVERWRITE @TERSE");
+    Outcome out = update({"x"});
+    EXPECT_EQ(out.end, End::Returned) << out.screen;
+    EXPECT_FALSE(c.exists("AUTOEXEC.$$$"));
+    EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\nPATH=C:\\APP;\r\nSET APP=1\r\n");
+    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "ECHO MINE\r\n");
+}
+
+TEST_F(BootCommit, AFailedExistenceCheckNeverTruncatesTheFile) {
+    // The access tests are COMSPEC's, the temporary file's, then the file's
+    // own: that one fails and reads as "not there".
+    c.write("AUTOEXEC.BAT", "ECHO MINE\r\n");
+    autoexec_block("@OVERWRITE @TERSE");
+    machine->fail_host_op(pc::HostOp::Access, 3);
+    Outcome out = update({"x", "x", "x", "x"});
+    EXPECT_EQ(out.end, End::Returned) << out.screen;
+    EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\n");
+    EXPECT_FALSE(c.exists("AUTOEXEC.BAK"));
+    EXPECT_FALSE(c.exists("AUTOEXEC.$$$"));
+    // The changes went to the prototype, and the screen says so.
+    EXPECT_EQ(c.read("AUTOEXEC.NEW"), "PATH=C:\\APP;\r\nSET APP=1\r\n");
+    EXPECT_TRUE(has(all_screens(), "Unable to rename C:\\AUTOEXEC.$$$ to C:\\AUTOEXEC.BAT"))
+        << all_screens();
+    EXPECT_TRUE(
+        has(out.screen, "The file C:\\AUTOEXEC.NEW has been created containing a prototype"))
+        << out.screen;
+}
+
+TEST_F(BootCommit, AFailedWriteLeavesTheFileAndFallsBack) {
+    struct Case {
+        const char* name;
+        bool full_disk;           // else one write fails and is answered with Abort
+        const char* prototype;    // what AUTOEXEC.NEW holds after, or none
+        const char* last_message; // on the last screen
+    };
+    const Case cases[] = {
+        {"an I/O error given up", false, "PATH=C:\\APP;\r\nSET APP=1\r\n",
+         "The file A:\\AUTOEXEC.NEW has been created containing a prototype"},
+        {"a full disk", true, nullptr,
+         "You'll need to incorporate the following changes into: AUTOEXEC.BAT"},
+    };
+    for (const Case& k : cases) {
+        machine->set_env("COMSPEC", "A:\\COMMAND.COM");
+        a.write("COMMAND.COM", "");
+        a.write("AUTOEXEC.BAT", "ECHO FLOPPY\r\n");
+        a.write("AUTOEXEC.BAK", "OLDER BACKUP\r\n");
+        std::filesystem::remove(a.path() / "AUTOEXEC.NEW");
+        autoexec_block("@OVERWRITE @TERSE");
+        if (k.full_disk)
+            machine->fill_medium('A', 0);
+        else
+            machine->fail_host_op(pc::HostOp::Write, 1);
+        Outcome out = update({"a", "x", "x", "x", "x", "x"});
+        EXPECT_EQ(out.end, End::Returned) << k.name << "\n" << out.screen;
+        EXPECT_EQ(a.read("AUTOEXEC.BAT"), "ECHO FLOPPY\r\n") << k.name;
+        EXPECT_EQ(a.read("AUTOEXEC.BAK"), "OLDER BACKUP\r\n") << k.name;
+        EXPECT_FALSE(a.exists("AUTOEXEC.$$$")) << k.name;
+        if (k.prototype) {
+            EXPECT_EQ(a.read("AUTOEXEC.NEW"), k.prototype) << k.name;
+        } else {
+            EXPECT_FALSE(a.exists("AUTOEXEC.NEW")) << k.name;
+        }
+        EXPECT_TRUE(has(all_screens(), "Unable to write file")) << k.name;
+        EXPECT_TRUE(has(out.screen, k.last_message)) << k.name << "\n" << out.screen;
+        machine->fill_medium('A', 1 << 20);
+    }
+}
+
+// Every host operation of an update made to fail, in every mode, with the
+// questions after it answered (Abort at a Retry) or not answered at all (the
+// run stops there, as when the machine is switched off).
+TEST_F(BootCommit, NoFaultLeavesAPartialFileOrLosesOne) {
+    const std::string mine = "ECHO MINE\r\nPATH=C:\\DOS\r\n";
+    const std::string merged = "ECHO MINE\r\nPATH=C:\\DOS;C:\\APP;\r\nSET APP=1\r\n";
+    const std::string added = "PATH=C:\\APP;\r\nSET APP=1\r\n";
+    const std::string older = "OLDER BACKUP\r\n";
+    const std::string proto = "PATH=C:\\APP;\r\nECHO ADDED\r\n";
+    const std::string proto_merged = "PATH=C:\\APP;\r\nECHO ADDED\r\nSET APP=1\r\n";
+    using Files = std::vector<std::optional<std::string>>; // BAT, BAK, NEW; none: absent
+    struct Mode {
+        const char* name;
+        const char* keywords;
+        Files before;
+        // What each name may hold after any fault: its old or its new whole file.
+        std::vector<std::vector<std::optional<std::string>>> allowed;
+    };
+    const Mode modes[] = {
+        {"rewrite",
+         "@OVERWRITE",
+         {mine, older, {}},
+         {{mine, merged}, {older, mine, std::nullopt}, {std::nullopt, added}}},
+        {"asked rewrite",
+         "@ASKOVERWRITE",
+         {mine, older, {}},
+         {{mine, merged}, {older, mine, std::nullopt}, {std::nullopt, added}}},
+        {"creation",
+         "@OVERWRITE",
+         {{}, older, {}},
+         {{std::nullopt, added}, {older}, {std::nullopt, added}}},
+        {"new prototype",
+         "@DISKPROTO",
+         {mine, older, {}},
+         {{mine}, {older}, {std::nullopt, added}}},
+        {"prototype merged into",
+         "@DISKPROTO",
+         {mine, older, proto},
+         {{mine}, {older}, {proto, proto_merged}}},
+        {"listing", "@SCREENPROTO", {mine, older, {}}, {{mine}, {older}, {std::nullopt}}},
+    };
+    const char* names[] = {"AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW"};
+    auto fresh = [&](const Mode& m) {
+        machine->restart();
+        machine->set_start("C:\\");
+        machine->set_env("COMSPEC", "C:\\COMMAND.COM");
+        ui = Ui{};
+        bind_ui(&ui);
+        dos_set_critical_handler(critical_handler);
+        screen_init();
+        set_viewport(1, 1, 23, 78);
+        project = Project{};
+        project.out_drive = 'C';
+        reader = Reader{};
+        reader.project = &project;
+        for (int i = 0; i < 3; ++i) {
+            std::filesystem::remove(c.path() / names[i]);
+            if (m.before[static_cast<size_t>(i)])
+                c.write(names[i], *m.before[static_cast<size_t>(i)]);
+        }
+        std::filesystem::remove(c.path() / "AUTOEXEC.$$$");
+        autoexec_block(m.keywords);
+    };
+    auto keys = [](const Mode& m, bool answered) {
+        std::vector<std::string> k;
+        if (std::string(m.keywords) == "@ASKOVERWRITE")
+            k.push_back("y");
+        if (answered)
+            k.resize(k.size() + 12, "a");
+        return k;
+    };
+    int points = 0, lost = 0;
+    for (const Mode& m : modes) {
+        int mode_points = 0;
+        for (int point = 1;; ++point) {
+            for (bool answered : {true, false}) {
+                fresh(m);
+                machine->fail_host_op(pc::HostOp::Any, point);
+                Outcome out = update(keys(m, answered));
+                std::string label = std::string(m.name) + ", host operation " +
+                                    std::to_string(point) + (answered ? ", answered" : ", stopped");
+                for (int i = 0; i < 3; ++i) {
+                    std::optional<std::string> now;
+                    if (c.exists(names[i]))
+                        now = c.read(names[i]);
+                    const auto& allowed = m.allowed[static_cast<size_t>(i)];
+                    bool whole = std::find(allowed.begin(), allowed.end(), now) != allowed.end();
+                    lost += whole ? 0 : 1;
+                    EXPECT_TRUE(whole)
+                        << label << ": " << names[i] << " holds " << now.value_or("nothing") << "\n"
+                        << all_screens();
+                }
+                // The user's boot file is under its name or, once moved, the backup's.
+                if (m.before[0] && c.read("AUTOEXEC.BAT") != *m.before[0] &&
+                    c.read("AUTOEXEC.BAK") != *m.before[0]) {
+                    ++lost;
+                    ADD_FAILURE() << label << ": the original is gone";
+                }
+                if (out.end == End::Returned) {
+                    EXPECT_FALSE(c.exists("AUTOEXEC.$$$")) << label;
+                }
+            }
+            // The fault was not met: every operation of the update has had its turn.
+            if (!file_exists("C:\\COMMAND.COM"))
+                break;
+            ++mode_points;
+        }
+        EXPECT_GE(mode_points, 4) << m.name;
+        points += mode_points;
+    }
+    EXPECT_EQ(lost, 0);
+    std::printf("boot-file fault sweep: %d host operations failed, %d files lost\n", points, lost);
 }
 
 } // namespace

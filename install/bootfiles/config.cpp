@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,76 @@ std::string raise_count(const BootFile& file, const BootChanges& changes, const 
                 static_cast<unsigned>(old), static_cast<unsigned>(wanted));
     *changed = true;
     return std::string(keyword) + "=" + std::to_string(wanted);
+}
+
+// One merge of the change list into the boot file's lines; returns whether
+// anything was changed. The list itself is left as it was, so that a merge
+// that could not be written is made once more for the fallback.
+bool merge(BootFile& file, const BootChanges& changes, int devices) {
+    // An empty device text matches nothing and is never added.
+    std::vector<bool> present(static_cast<size_t>(devices), false);
+    for (int i = 0; i < devices; ++i)
+        present[static_cast<size_t>(i)] = changes.devices[i][0] == '\0';
+    bool files_met = false, buffers_met = false, lastdrive_met = false, changed = false;
+    std::string line;
+    while (read_boot_line(file, line)) {
+        std::string work = upper_text(line);
+        size_t at = 0;
+        while (at < work.size() && is_space(work[at]))
+            ++at;
+        std::string out = line;
+        if (devices > 0 && begins_with(work, at, "DEVICE")) {
+            size_t rest = skip_separators(work, at + 6);
+            for (int i = 0; i < devices; ++i) {
+                if (!present[static_cast<size_t>(i)] &&
+                    device_matches(changes.devices[i], work, rest)) {
+                    present[static_cast<size_t>(i)] = true;
+                    break;
+                }
+            }
+        } else if (changes.lastdrive && begins_with(work, at, "LASTDRIVE")) {
+            lastdrive_met = true;
+            size_t after = at + 9;
+            if (after < work.size() && is_separator(work[after])) {
+                size_t from = skip_separators(work, after);
+                char letter = from < work.size() ? work[from] : '\0';
+                if (static_cast<uint8_t>(changes.lastdrive) > static_cast<uint8_t>(letter)) {
+                    boot_report(changes, "The LASTDRIVE= letter %s increased from %c to %c\n",
+                                file.verb, letter ? letter : ' ', changes.lastdrive);
+                    out = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
+                    changed = true;
+                }
+            }
+        } else if (changes.buffers_count && begins_with(work, at, "BUFFERS")) {
+            buffers_met = true;
+            out = raise_count(file, changes, line, work, at, "BUFFERS", changes.buffers_count,
+                              &changed);
+        } else if (changes.files_count && begins_with(work, at, "FILES")) {
+            files_met = true;
+            out =
+                raise_count(file, changes, line, work, at, "FILES", changes.files_count, &changed);
+        }
+        boot_write_line(file, changes, out);
+    }
+
+    std::string added[4 + 255];
+    int count = 0;
+    for (int i = 0; i < devices; ++i)
+        if (!present[static_cast<size_t>(i)])
+            added[count++] = std::string("DEVICE=") + changes.devices[i];
+    if (changes.files_count && !files_met)
+        added[count++] = "FILES=" + std::to_string(changes.files_count);
+    if (changes.lastdrive && !lastdrive_met)
+        added[count++] = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
+    if (changes.buffers_count && !buffers_met)
+        added[count++] = "BUFFERS=" + std::to_string(changes.buffers_count);
+    for (int i = 0; i < count; ++i) {
+        boot_report(changes, "The line \"%s\" %s added.\n", added[i].c_str(), file.verb);
+        changed = true;
+        boot_write_line(file, changes, added[i]);
+    }
+
+    return changed;
 }
 
 } // namespace
@@ -120,66 +191,9 @@ void update_config(Project& p) {
 
     char drive = find_boot_drive(p);
     BootFile file;
-    open_boot_file(file, changes, drive, "CONFIG.SYS", "CONFIG.BAK", "CONFIG.NEW");
-
-    bool files_met = false, buffers_met = false, lastdrive_met = false, changed = false;
-    std::string line;
-    while (read_boot_line(file, line)) {
-        std::string work = upper_text(line);
-        size_t at = 0;
-        while (at < work.size() && is_space(work[at]))
-            ++at;
-        std::string out = line;
-        if (devices > 0 && begins_with(work, at, "DEVICE")) {
-            size_t rest = skip_separators(work, at + 6);
-            for (int i = 0; i < devices; ++i) {
-                if (changes.devices[i][0] && device_matches(changes.devices[i], work, rest)) {
-                    changes.devices[i][0] = '\0';
-                    break;
-                }
-            }
-        } else if (changes.lastdrive && begins_with(work, at, "LASTDRIVE")) {
-            lastdrive_met = true;
-            size_t after = at + 9;
-            if (after < work.size() && is_separator(work[after])) {
-                size_t from = skip_separators(work, after);
-                char letter = from < work.size() ? work[from] : '\0';
-                if (static_cast<uint8_t>(changes.lastdrive) > static_cast<uint8_t>(letter)) {
-                    boot_report(changes, "The LASTDRIVE= letter %s increased from %c to %c\n",
-                                file.verb, letter ? letter : ' ', changes.lastdrive);
-                    out = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
-                    changed = true;
-                }
-            }
-        } else if (changes.buffers_count && begins_with(work, at, "BUFFERS")) {
-            buffers_met = true;
-            out = raise_count(file, changes, line, work, at, "BUFFERS", changes.buffers_count,
-                              &changed);
-        } else if (changes.files_count && begins_with(work, at, "FILES")) {
-            files_met = true;
-            out =
-                raise_count(file, changes, line, work, at, "FILES", changes.files_count, &changed);
-        }
-        boot_write_line(file, changes, drive, out);
-    }
-
-    std::string added[4 + 255];
-    int count = 0;
-    for (int i = 0; i < devices; ++i)
-        if (changes.devices[i][0])
-            added[count++] = std::string("DEVICE=") + changes.devices[i];
-    if (changes.files_count && !files_met)
-        added[count++] = "FILES=" + std::to_string(changes.files_count);
-    if (changes.lastdrive && !lastdrive_met)
-        added[count++] = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
-    if (changes.buffers_count && !buffers_met)
-        added[count++] = "BUFFERS=" + std::to_string(changes.buffers_count);
-    for (int i = 0; i < count; ++i) {
-        boot_report(changes, "The line \"%s\" %s added.\n", added[i].c_str(), file.verb);
-        changed = true;
-        boot_write_line(file, changes, drive, added[i]);
-    }
-
-    close_boot_file(file);
-    report_boot_file(file, changed, changes, drive, "CONFIG.SYS", "CONFIG.NEW", "CONFIG.BAK");
+    open_boot_file(file, changes, drive, {"CONFIG.SYS", "CONFIG.BAK", "CONFIG.NEW"});
+    bool changed = merge(file, changes, devices);
+    while (!commit_boot_file(file, changes))
+        changed = merge(file, changes, devices);
+    report_boot_file(file, changed, changes);
 }

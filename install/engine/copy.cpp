@@ -65,34 +65,77 @@ bool only_empty_libraries_follow(const FileDef& entry) {
     return true;
 }
 
+// Frees the pending copies, which are written, all but `current`: the copy
+// being read stays pending when it is not complete, and stays alive until
+// read_entry is done with it when it is.
+void release_written(CopyState& pipeline, FileDef* current) {
+    for (FileDef* copy = pipeline.pending; copy;) {
+        FileDef* next = copy->next;
+        if (copy != current)
+            dos_free(copy);
+        copy = next;
+    }
+    pipeline.pending = nullptr;
+    if (pipeline.finished && pipeline.finished != current) {
+        dos_free(pipeline.finished);
+        pipeline.finished = nullptr;
+    }
+    if (!current)
+        return;
+    current->next = nullptr;
+    if (current->flags & FILE_DONE)
+        pipeline.finished = current;
+    else
+        pipeline.pending = current;
+}
+
 void flush_and_reset(CopyState& pipeline, Project& p, FileDef& copy) {
     flushram(pipeline, p, pipeline.pending);
-    if (copy.flags & FILE_DONE) {
-        pipeline.pending = nullptr;
-    } else {
-        pipeline.pending = &copy;
-        copy.next = nullptr;
+    release_written(pipeline, &copy);
+    if (!(copy.flags & FILE_DONE))
         copy.buf_data = pipeline.buffer.start;
-    }
     pipeline.buffer.fill = pipeline.buffer.start;
 }
 
-// Asks whether to skip a damaged entry; No ends the installation.
-void skip_or_abort(FileDef& copy) {
+// Writes out everything pending and frees it.
+void flush_all(CopyState& pipeline, Project& p) {
+    flushram(pipeline, p, pipeline.pending);
+    release_written(pipeline, nullptr);
+    pipeline.buffer.fill = pipeline.buffer.start;
+}
+
+// Asks whether to skip a damaged entry; No ends the installation. What was
+// written of it already goes: a target it made is deleted, one it appended to
+// is cut back to its old length.
+void skip_or_abort(CopyState& pipeline, FileDef& copy) {
     if (!ask_yes_no(verify_win))
         terminate_install();
     copy.flags |= FILE_SKIPPED;
+    if (copy.written > 0 || (copy.flags & FILE_DONE)) {
+        output_discard();
+        pipeline.out_handle = -1;
+    }
     progress("      Skipping: ", copy.name);
 }
 
-FileDef* make_copy(CopyState& pipeline, const FileDef& entry) {
-    FileDef* copy;
+// A new pending copy of `entry`. When memory runs out, what is pending is
+// written and freed first; only a copy that finds no room even then ends the
+// installation.
+FileDef* make_copy(CopyState& pipeline, Project& p, const FileDef& entry) {
+    if (pipeline.finished) {
+        dos_free(pipeline.finished);
+        pipeline.finished = nullptr;
+    }
+    auto* copy = static_cast<FileDef*>(dos_calloc(1, sizeof(FileDef)));
+    if (!copy && pipeline.pending)
+        flush_all(pipeline, p);
+    if (!copy)
+        copy = static_cast<FileDef*>(
+            s_calloc(1, sizeof(FileDef), pipeline.pending ? "copy 2" : "copy 1"));
     if (!pipeline.pending) {
-        copy = static_cast<FileDef*>(s_calloc(1, sizeof(FileDef), "copy 1"));
         pipeline.pending = copy;
         pipeline.buffer.fill = pipeline.buffer.start;
     } else {
-        copy = static_cast<FileDef*>(s_calloc(1, sizeof(FileDef), "copy 2"));
         FileDef* last = pipeline.pending;
         while (last->next)
             last = last->next;
@@ -105,20 +148,24 @@ FileDef* make_copy(CopyState& pipeline, const FileDef& entry) {
 
 } // namespace
 
+void copy_init(CopyState& pipeline, const Project& p) {
+    if (p.flags & PROJECT_VERIFY)
+        pipeline.crc_buf = static_cast<uint8_t*>(s_calloc(1, verify_chunk, "crc_ok"));
+    pipeline.buffer = copy_buffer_init();
+}
+
 void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) {
     // A new working floppy: what is buffered for the old one goes out first.
     if ((p.flags & PROJECT_REMOVABLE) && entry.out_label) {
         if (pipeline.pending && strcasecmp(entry.out_label, pipeline.cur_label) != 0) {
-            flushram(pipeline, p, pipeline.pending);
-            pipeline.pending = nullptr;
-            pipeline.buffer.fill = pipeline.buffer.start;
+            flush_all(pipeline, p);
             std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s", entry.out_label);
         } else if (!pipeline.cur_label[0]) {
             std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s", entry.out_label);
         }
     }
 
-    FileDef& copy = *make_copy(pipeline, entry);
+    FileDef& copy = *make_copy(pipeline, p, entry);
     if (file_kind(copy) == KIND_LIBRARY && !copy.members)
         return;
     pipeline.in_handle = s_open_in(p, disk, copy, pipeline.in_handle);
@@ -140,6 +187,7 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
     bool checking = (copy.flags & FILE_CHECK_CRC) || (p.flags & PROJECT_VERIFY);
     uint16_t crc = 0xFFFF;
     bool first_chunk = true;
+    bool cut_short = false;
     while (copy.read < copy.stored_size) {
         check_escape();
         uint32_t rest = copy.stored_size - copy.read;
@@ -147,7 +195,12 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         if (tail < rest)
             rest = tail - tail_reserve;
         uint32_t chunk = rest < read_chunk ? rest : read_chunk;
-        s_read(pipeline.in_handle, pipeline.buffer.fill, chunk);
+        auto got = static_cast<uint32_t>(s_read(pipeline.in_handle, pipeline.buffer.fill, chunk));
+        if (got < chunk) {
+            // The source ends before the entry's size: it is damaged.
+            cut_short = true;
+            break;
+        }
         if (checking) {
             if (first_chunk)
                 progress("     Verifying: ", copy.name);
@@ -157,7 +210,9 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         pipeline.buffer.fill += chunk;
         copy.offset += chunk;
         copy.read += chunk;
-        if (nearly_full(pipeline))
+        // The last chunk waits for the check of the source below, so that a
+        // damaged entry is never written out whole.
+        if (copy.read < copy.stored_size && nearly_full(pipeline))
             flush_and_reset(pipeline, p, copy);
     }
 
@@ -166,14 +221,14 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         pipeline.in_handle = -1;
     }
 
-    if ((copy.flags & FILE_CHECK_CRC) && crc != copy.stored_crc) {
+    if (cut_short || ((copy.flags & FILE_CHECK_CRC) && crc != copy.stored_crc)) {
         wputs(verify_win, "The file %c:%s has been damaged.", p.in_drive, copy.name);
         wputs(verify_win, nullptr);
         wputs(verify_win, "You may either skip this file and attempt to install the remaining");
         wputs(verify_win, "files or abort the installation process.");
         wputs(verify_win, nullptr);
         wputs(verify_win, "Do you wish to skip this file (Y/N)?");
-        skip_or_abort(copy);
+        skip_or_abort(pipeline, copy);
     }
 
     if (!entry.next || only_empty_libraries_follow(entry) || nearly_full(pipeline))
@@ -197,8 +252,21 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         target_path(p, *copy, target, sizeof target);
         if (copy->written == 0 || pipeline.out_handle < 0) {
             pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
-            if (copy->written == 0)
+            if (copy->written == 0) {
+                // The file this copy writes, until it is whole and checked:
+                // TEMP.$$$ for a compressed entry, else the target.
+                bool appended = (copy->flags & FILE_APPEND) && !(copy->flags & FILE_DECOMPRESS);
+                char output[256];
+                if (copy->flags & FILE_DECOMPRESS)
+                    temp_path(p, *copy, output, sizeof output);
+                else
+                    std::snprintf(output, sizeof output, "%s", target);
+                output_begun(output, pipeline.out_handle, appended,
+                             s_seek(pipeline.out_handle, 0, DOS_SEEK_CUR));
                 progress("       Writing: ", target);
+            } else {
+                output_handle(pipeline.out_handle);
+            }
         }
 
         uint32_t rest = copy->read - copy->written;
@@ -222,6 +290,7 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
             if (p.out_drive == p.in_drive) {
                 s_close(pipeline.out_handle);
                 pipeline.out_handle = -1;
+                output_parked();
             }
             break;
         }
@@ -230,11 +299,12 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         s_set_ftime(pipeline.out_handle, copy->ftime, target);
         s_close(pipeline.out_handle);
         pipeline.out_handle = -1;
+        output_handle(-1);
         if (copy->flags & FILE_DECOMPRESS) {
             progress(" Decompressing: ", target);
             decompress_file(pipeline.expander, p, *copy);
         }
-        if (p.flags & PROJECT_VERIFY) {
+        if ((p.flags & PROJECT_VERIFY) && !(copy->flags & FILE_SKIPPED)) {
             int handle;
             while ((handle = dos_open(target, DOS_READ, DOS_BINARY)) < 0) {
                 if (const char* text = doserror_text(nullptr))
@@ -246,6 +316,7 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
             crc_ok(pipeline, *copy, handle);
             s_close(handle);
         }
+        output_done();
     }
 }
 
@@ -260,14 +331,23 @@ void crc_ok(CopyState& pipeline, FileDef& entry, int handle) {
     // reads the installed size and compares with the installed CRC.
     bool expanded = entry.flags & FILE_DECOMPRESS;
     uint32_t length = expanded ? entry.size : entry.stored_size;
-    uint16_t crc = 0xFFFF;
-    for (uint32_t n = length / verify_chunk; n > 0; --n) {
-        s_read(handle, pipeline.crc_buf, verify_chunk);
-        crc = crc16(crc, pipeline.crc_buf, verify_chunk);
+    // An appended entry's bytes are the last ones of its target.
+    if (entry.flags & FILE_APPEND) {
+        uint32_t end = s_seek(handle, 0, DOS_SEEK_END);
+        s_seek(handle, static_cast<int32_t>(end >= length ? end - length : 0), DOS_SEEK_SET);
     }
-    uint32_t rest = length % verify_chunk;
-    s_read(handle, pipeline.crc_buf, rest);
-    crc = crc16(crc, pipeline.crc_buf, rest);
+    uint16_t crc = 0xFFFF;
+    bool whole = true;
+    for (uint32_t checked = 0; checked < length;) {
+        uint32_t want = length - checked < verify_chunk ? length - checked : verify_chunk;
+        auto got = static_cast<uint32_t>(s_read(handle, pipeline.crc_buf, want));
+        crc = crc16(crc, pipeline.crc_buf, got);
+        checked += got;
+        if (got < want) {
+            whole = false; // the target is shorter than the entry
+            break;
+        }
+    }
 
     bool member = file_kind(entry) == KIND_MEMBER;
     if (!(entry.flags & FILE_CHECK_CRC) && !member && !expanded)
@@ -275,11 +355,11 @@ void crc_ok(CopyState& pipeline, FileDef& entry, int handle) {
     s_seek(handle, static_cast<int32_t>(position), DOS_SEEK_SET);
 
     uint16_t expected = member && !expanded ? entry.stored_crc : entry.crc;
-    if (crc != expected) {
+    if (!whole || crc != expected) {
         wputs(verify_win, "File damage has been detected.  You may either skip this file and");
         wputs(verify_win, "attempt to install the remaining files or abort the installation.");
         wputs(verify_win, nullptr);
         wputs(verify_win, "Do you wish to skip this file (Y/N)?");
-        skip_or_abort(entry);
+        skip_or_abort(pipeline, entry);
     }
 }

@@ -18,15 +18,19 @@ struct FileDef;
 // record is the state at program start: nothing pending, no file open.
 struct CopyState {
     CopyBuffer buffer;
-    FileDef* pending = nullptr; // the first pending copy, none when nothing is pending
-    int in_handle = -1;         // the open source (a library stays open from member to member)
-    int out_handle = -1;        // the open output
-    char cur_label[100] = {};   // the working floppy the buffered data belongs to
-    WorkLabel work_label{};     // the working floppy the output drive should hold
-    uint8_t* crc_buf = nullptr; // the read-back buffer, made on first use
-    Decompressor expander{};    // the decompressor's buffers
+    FileDef* pending = nullptr;  // the first pending copy, none when nothing is pending
+    FileDef* finished = nullptr; // a copy written out while it was read, freed with the next one
+    int in_handle = -1;          // the open source (a library stays open from member to member)
+    int out_handle = -1;         // the open output
+    char cur_label[100] = {};    // the working floppy the buffered data belongs to
+    WorkLabel work_label{};      // the working floppy the output drive should hold
+    uint8_t* crc_buf = nullptr;  // the read-back buffer of @VERIFY
+    Decompressor expander{};     // the decompressor's buffers
 };
 
+// Makes the copy buffer; under @VERIFY the read-back buffer first, so that
+// the copy buffer leaves room for it.
+void copy_init(CopyState& pipeline, const Project& p);
 // Reads one entry of `disk` into the copy buffer, flushing as needed.
 void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry);
 // Writes out the pending copies from `first`.

@@ -149,7 +149,7 @@ void close_retry(int handle, const char* path) {
 }
 
 // The target of decompress_file: appended to when the entry asks for it and
-// the file is there, else made anew.
+// the file is there, else made anew. It is the output in progress from here.
 int open_target(const FileDef& entry, const char* path) {
     int handle;
     if ((entry.flags & FILE_APPEND) && file_exists(path)) {
@@ -161,12 +161,13 @@ int open_target(const FileDef& entry, const char* path) {
             wputs(alert_win, "Unable to open output file \"%s\"", path);
             retry_abort(alert_win);
         }
-        s_seek(handle, 0, DOS_SEEK_END);
+        output_begun(path, handle, true, s_seek(handle, 0, DOS_SEEK_END));
         return handle;
     }
     if (file_exists(path))
         dos_delete(path);
     open_retry(handle, path, "Unable to open output file \"%s\"", true);
+    output_begun(path, handle, false, 0);
     return handle;
 }
 
@@ -235,15 +236,16 @@ void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
     int out_handle = open_target(entry, target);
 
     if (expand(d, p, entry, in_handle, out_handle) != 0) {
+        // A target made for the entry goes; one appended to keeps its old content.
         entry.flags |= FILE_SKIPPED;
-        dos_close(out_handle);
+        output_discard();
         dos_close(in_handle);
-        dos_delete(target);
         dos_delete(temp);
         return;
     }
     s_set_ftime(out_handle, entry.ftime, target);
     close_retry(out_handle, target);
+    output_handle(-1);
     close_retry(in_handle, temp);
     dos_delete(temp);
 }

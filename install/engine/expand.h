@@ -41,7 +41,10 @@ void expand_free(Decompressor& d);
 bool expand_ready(const Decompressor& d);
 
 // Expands the complete compressed entry from its TEMP.$$$ into its target,
-// gives the target the entry's date and time and deletes TEMP.$$$. When the
-// user skips a damaged stream, sets `skipped` and leaves neither file. The
-// copy pipeline calls it for a complete entry with `decompress` set.
+// gives the target the entry's date and time and deletes TEMP.$$$. The target
+// is the output in progress (errors.h) from its opening on; the caller ends
+// that once it has checked it. When the user skips a damaged stream, sets
+// `skipped` and leaves no TEMP.$$$, and no target unless it was appended to,
+// which keeps its old content. The copy pipeline calls it for a complete
+// entry with `decompress` set.
 void decompress_file(Decompressor& d, Project& p, FileDef& entry);

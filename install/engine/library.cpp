@@ -82,7 +82,9 @@ void scan(const Project& project, FileDef* list, int handle, const char* lib_nam
 
 void h_read(int handle, LibHeader& header) {
     char buffer[lib_header_size + 1] = {};
-    s_read(handle, buffer, lib_header_size);
+    // A header cut short by the end of the file is damaged, whatever its
+    // first bytes say.
+    bool whole = s_read(handle, buffer, lib_header_size) == static_cast<int>(lib_header_size);
     header = LibHeader{};
     header.name = static_cast<char*>(s_calloc(1, name_field + 1, "h_read"));
     unsigned long ftime = 0, stored_size = 0, size = 0;
@@ -97,7 +99,7 @@ void h_read(int handle, LibHeader& header) {
     header.size = static_cast<uint32_t>(size);
     header.stored_crc = static_cast<uint16_t>(stored_crc);
     header.crc = static_cast<uint16_t>(crc);
-    header.method = method;
+    header.method = whole ? method : 0;
 }
 
 void lib_scan(const Project& project, FileDef* list, int handle, const char* lib_name) {

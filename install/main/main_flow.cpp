@@ -100,7 +100,7 @@ void run_install(Session& s) {
     compile(script, s.compiling, s.choices);
 
     expand_init(s.copying.expander);
-    s.copying.buffer = copy_buffer_init();
+    copy_init(s.copying, s.project);
     tty_puts("\nInstalling ");
     tty_puts(s.project.name ? s.project.name : "");
     tty_puts(" - Please Wait . . .\n");

@@ -14,7 +14,7 @@
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/test_pc.h"
 
 #include "tests/support/golden.h"
 
@@ -28,8 +28,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-using testing_support::TempDir;
 
 namespace {
 
@@ -55,29 +53,21 @@ class Choices : public ::testing::Test {
             dos_close(reader.file);
         reader.file = -1;
         reader.project = nullptr;
-        bind_ui(nullptr);
-        pc::bind(nullptr);
     }
 
     // A machine with the given drives (A and B removable, the others fixed),
     // the script on the first of them, and the screen as the main flow
     // leaves it after the banner: a frame and the viewport inside it.
     void start(const std::string& letters = "ACDE") {
-        machine = std::make_unique<pc::Machine>();
         answers = Answers{};
         for (char letter : letters) {
-            std::string folder = drives.dir(std::string(1, letter));
             if (letter == 'A' || letter == 'B')
-                machine->map_removable(letter, {pc::Medium{folder, false, pc::Capacity::M1_44}});
+                test_pc.floppy(letter);
             else
-                machine->map_fixed(letter, folder);
+                test_pc.fixed(letter);
         }
         script_drive = letters[0];
-        ASSERT_TRUE(machine->set_start(std::string(1, script_drive) + ":\\"));
-        machine->attach_console(&answers);
-        pc::bind(machine.get());
-        ui = Ui{};
-        bind_ui(&ui);
+        machine = &test_pc.start(std::string(1, script_drive) + ":\\");
         compile_state = CompileState{};
         choices = ChoiceState{};
         reader = Reader{};
@@ -96,9 +86,7 @@ class Choices : public ::testing::Test {
     }
 
     // The host folder behind a drive.
-    std::string folder(char letter) const {
-        return (drives.path() / std::string(1, letter)).string();
-    }
+    std::string folder(char letter) const { return test_pc.folder(letter).str(); }
 
     // Opens `script` as INSTALL.DAT on the script drive, line 1.
     void open(const std::string& script) {
@@ -167,9 +155,9 @@ class Choices : public ::testing::Test {
         testing_support::expect_golden(PASSES_TESTDATA, name, actual);
     }
 
-    TempDir drives;
-    std::unique_ptr<pc::Machine> machine;
-    Answers answers;
+    testing_support::TestPc test_pc;
+    pc::Machine* machine = nullptr;
+    Answers& answers = test_pc.installer_screen().console<Answers>();
     char script_drive = 'C';
     Project project{};
     Reader reader{};
@@ -177,7 +165,7 @@ class Choices : public ::testing::Test {
     Script in{reader, project, facts};
     CompileState compile_state{};
     ChoiceState choices{};
-    Ui ui{};
+    Ui& ui = test_pc.ui();
 };
 
 // --- The disk type --------------------------------------------------------------------

@@ -331,8 +331,8 @@ void compile(Script& script, CompileState& state, ChoiceState& choices) {
         case TK_FINISH:
             if (state.first_disk)
                 syntax_expected("@DEFINEDISK");
-            state.finish_position = reader_position(r);
-            state.finish_line = r.line;
+            state.finish_position = r.token_end;
+            state.finish_line = r.token_end_line;
             dos_close(r.file);
             r.file = -1;
             finished = true;

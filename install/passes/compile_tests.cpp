@@ -150,4 +150,31 @@ TEST_F(ScriptCompile, Errors) {
     }
 }
 
+TEST_F(ScriptCompile, SyntaxErrorsNameTheLineOfTheirTokenInEveryLineEnding) {
+    // "|" stands for the line end; the token named may end its line or not.
+    const char* cases[][2] = {
+        {"@DEFINEPROJECT||@FOO|", "Line: 3 Syntax Error: \"@FOO\" was not expected"},
+        {"@DEFINEPROJECT||@FOO @NAME|", "Line: 3 Syntax Error: \"@FOO\" was not expected"},
+        {"@DEFINEPROJECT|@NAME = \"x\"|word|", "Line: 3 Syntax Error: \"word\" was not expected"},
+        {"@DEFINEPROJECT|/* a|b */|@FOO|", "Line: 4 Syntax Error: \"@FOO\" was not expected"},
+        {"@DEFINEPROJECT|@VERSION =|12|", "Line: 3 Syntax Error: \"\"\" expected but not found"},
+        {"@DEFINEPROJECT|@REQUIRES|@FILE|@NAME",
+         "Line: 3 Syntax Error: \"@FILE\" was not expected"},
+    };
+    for (const char* eol : {"\r\n", "\n"}) {
+        for (const auto& k : cases) {
+            std::string text = k[0];
+            for (size_t at; (at = text.find('|')) != std::string::npos;)
+                text.replace(at, 1, eol);
+            project = Project{};
+            project.in_drive = 'A';
+            compile_state = CompileState{};
+            std::string screen = error_screen([&] { run(text); });
+            EXPECT_NE(screen.find(k[1]), std::string::npos)
+                << (eol[1] ? "CR LF: " : "LF: ") << k[0] << "\n"
+                << screen;
+        }
+    }
+}
+
 } // namespace

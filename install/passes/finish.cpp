@@ -142,9 +142,7 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompres
     r.project = &p;
     int handle = open_script(file, p, false);
     reader_open(r, handle, compiled.finish_line);
-    // The position is unsigned; one beyond what a signed seek can reach fails
-    // like any other seek that DOS refuses.
-    if (dos_seek(handle, static_cast<int32_t>(compiled.finish_position), DOS_SEEK_SET) < 0)
+    if (!reader_seek(r, compiled.finish_position))
         fatal("Unable to reopen script file \"INSTALL.DAT\"");
 
     screen_reset();

@@ -51,13 +51,11 @@ class FinishPass : public ScriptFixture {
   protected:
     FinishPass() {
         machine->map_fixed('D', d.str());
-        machine->attach_console(&op);
         machine->unset_env("PATH");
         c.dir("DEMO");
         project.in_drive = 'A';
     }
     ~FinishPass() override {
-        machine->attach_console(&typed); // the operator goes before the machine
         if (copy_buffer.start)
             dos_free(copy_buffer.start);
         copy_buffer = CopyBuffer{};
@@ -151,7 +149,7 @@ class FinishPass : public ScriptFixture {
     }
 
     testing_support::TempDir d;
-    Operator op;
+    Operator& op = test_pc.console<Operator>();
     ScriptFile script_file{};
     CopyBuffer copy_buffer{};
     CompileState compile_state{};
@@ -420,6 +418,52 @@ TEST_F(FinishPass, SyntaxErrorsCountLinesFromTheFinishLine) {
         Outcome out = run(k.block);
         EXPECT_TRUE(contains(out.waiting_screen, k.message)) << k.block << "\n"
                                                              << out.waiting_screen;
+    }
+}
+
+TEST_F(FinishPass, TheBlockStartsJustAfterTheKeywordInEveryLineEnding) {
+    // Whatever ends @FINISH (a line end of either kind, a blank, a comment),
+    // the block starts right after the keyword, on the keyword's line.
+    struct Case {
+        const char* after;
+        const char* shown; // the start of the block's text on the screen
+        int bogus_line;
+    };
+    for (std::string eol : {"\r\n", "\n"}) {
+        const Case cases[] = {
+            {"", "\nText", 11}, // the line end itself
+            {" ", " Text", 10},
+            {"/* c */", " Text", 10},
+            {"/* one\ntwo */", " Text", 11},
+        };
+        for (const Case& k : cases) {
+            std::string text = head().substr(0, head().size() - std::strlen("@FINISH "));
+            for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+                text.replace(at, 2, "\x01");
+            for (size_t at; (at = text.find('\x01')) != std::string::npos;)
+                text.replace(at, 1, eol);
+            std::string after = k.after[0] ? k.after : eol;
+            std::string label = (eol == "\n" ? "LF, " : "CR LF, ") + after;
+            compile_state = CompileState{};
+            choices = ChoiceState{};
+            project = Project{};
+            project.in_drive = 'A';
+            op.screens.clear();
+            op.keys.clear();
+            open(text + "@FINISH" + after + "Text@PAUSE" + eol + "@BOGUS" + eol + "@ENDFINISH");
+            compile(in, compile_state, choices);
+            std::strcpy(script_file.path, "C:\\INSTALL.DAT");
+            keys("x");
+            Outcome out = finish();
+            ASSERT_FALSE(op.screens.empty()) << label;
+            EXPECT_EQ(op.screens[0].substr(0, op.screens[0].find("Press")),
+                      std::string(k.shown) + "\n")
+                << label;
+            std::string message =
+                "Line: " + std::to_string(k.bogus_line) + " Syntax Error: \"@BOGUS\"";
+            EXPECT_TRUE(contains(out.waiting_screen, message)) << label << "\n"
+                                                               << out.waiting_screen;
+        }
     }
 }
 

@@ -94,7 +94,11 @@ void wait_esc(uint16_t handle) {
     take_down(handle);
 }
 
-void retry_abort(uint16_t handle) {
+namespace {
+
+// Shows the question and reads keys up to R (true) or A or Escape (false);
+// the window stays up.
+bool retry_answer(uint16_t handle) {
     wputs(handle, "Do you want to Retry or Abort (R/A)?");
     show(handle);
     // Each code is judged by itself: the 0 of an extended key beeps, and its
@@ -102,12 +106,25 @@ void retry_abort(uint16_t handle) {
     for (;;) {
         uint8_t key = upper(get_key());
         if (key == 'R')
-            break;
+            return true;
         if (key == 'A' || key == 0x1B)
-            terminate_install();
+            return false;
         beep();
     }
+}
+
+} // namespace
+
+void retry_abort(uint16_t handle) {
+    if (!retry_answer(handle))
+        terminate_install();
     take_down(handle);
+}
+
+bool ask_retry(uint16_t handle) {
+    bool retry = retry_answer(handle);
+    take_down(handle);
+    return retry;
 }
 
 int ask_yes_no(uint16_t handle) {

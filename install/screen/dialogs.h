@@ -19,6 +19,9 @@ uint8_t input_box(const char* prompt, char* buffer, int width);
 void wait_esc(uint16_t handle);
 // Asks "Do you want to Retry or Abort (R/A)?"; returns only on Retry.
 void retry_abort(uint16_t handle);
+// The same question for a step the caller can do without: true on Retry,
+// false on Abort or Escape.
+bool ask_retry(uint16_t handle);
 // Shows the caller's question and returns 1 for Y, 0 for N.
 int ask_yes_no(uint16_t handle);
 // "Execution terminated." in error_win, a key, and the end of the program.

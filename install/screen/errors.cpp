@@ -84,8 +84,55 @@ void syntax_unexpected(const char* what) {
 }
 
 void exit_install() {
+    output_discard();
     screen_reset();
     dos_exit(1);
+}
+
+void output_begun(const char* path, int handle, bool appended, uint32_t old_length) {
+    OutputInProgress& output = ui().output;
+    output.active = true;
+    output.handle = handle;
+    output.appended = appended;
+    output.old_length = old_length;
+    std::snprintf(output.path, sizeof output.path, "%s", path);
+}
+
+void output_handle(int handle) {
+    ui().output.handle = handle;
+    ui().output.reachable = true;
+}
+
+void output_parked() {
+    ui().output.handle = -1;
+    ui().output.reachable = false;
+}
+
+void output_done() {
+    ui().output = OutputInProgress{};
+}
+
+void output_discard() {
+    Ui* run = bound_ui();
+    if (!run || !run->output.active)
+        return;
+    OutputInProgress output = run->output;
+    run->output = OutputInProgress{};
+    if (!output.reachable)
+        return;
+    // No questions here: this runs on the way out as well.
+    if (output.handle >= 0)
+        dos_close(output.handle);
+    if (!output.appended) {
+        dos_delete(output.path);
+        return;
+    }
+    int handle = dos_open(output.path, DOS_WRITE, DOS_BINARY);
+    if (handle < 0)
+        return;
+    if (dos_seek(handle, static_cast<int32_t>(output.old_length), DOS_SEEK_SET) >= 0)
+        dos_truncate(handle);
+    dos_close(handle);
 }
 
 void* s_calloc(size_t count, size_t size, const char* caller) {

@@ -96,8 +96,7 @@ void screen_error(const char* message) {
     static const char press[] = "Press any key to continue ...";
     dos_write_stderr(press, sizeof press - 1);
     get_key();
-    screen_reset();
-    dos_exit(1);
+    exit_install();
 }
 
 // --- State ------------------------------------------------------------------------

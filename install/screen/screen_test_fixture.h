@@ -8,15 +8,14 @@
 #include "install/screen/ui.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
-
 #include "tests/support/golden.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,12 +49,7 @@ class ScreenTest : public ::testing::Test {
   protected:
     // A machine of the preset, bound, with a new screen record bound.
     void boot(const std::string& preset = "386-vga", const std::vector<std::string>& options = {}) {
-        pc::bind(nullptr);
-        machine_ = std::make_unique<pc::Machine>(profile(preset, options));
-        machine_->attach_console(&console_);
-        pc::bind(machine_.get());
-        ui_ = Ui{};
-        bind_ui(&ui_);
+        machine_ = &test_pc_.profile(profile(preset, options)).start();
     }
 
     // boot and screen_init.
@@ -63,11 +57,6 @@ class ScreenTest : public ::testing::Test {
                const std::vector<std::string>& options = {}) {
         boot(preset, options);
         screen_init();
-    }
-
-    ~ScreenTest() override {
-        bind_ui(nullptr);
-        pc::bind(nullptr);
     }
 
     pc::Machine& machine() { return *machine_; }
@@ -153,9 +142,10 @@ class ScreenTest : public ::testing::Test {
         testing_support::expect_golden(SCREEN_TESTDATA, name, actual);
     }
 
-    HookConsole console_;
-    std::unique_ptr<pc::Machine> machine_;
-    Ui ui_{};
+    testing_support::TestPc test_pc_;
+    HookConsole& console_ = test_pc_.installer_screen().console<HookConsole>();
+    Ui& ui_ = test_pc_.ui();
+    pc::Machine* machine_ = nullptr; // the one of the last boot
 };
 
 } // namespace screen_test

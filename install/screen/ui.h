@@ -70,6 +70,7 @@ struct Ui {
     uint16_t insert_mode = 1; // 1 insert, 0 overwrite; toggled by Insert and kept between edits
     ListMarks list{};
     DosError dos_error{};
+    OutputInProgress output{};
     LineSource line_source = nullptr;   // the script reader's line for the syntax errors
     const void* line_context = nullptr; // the reader it asks
 };

@@ -24,6 +24,10 @@ char to_upper(int16_t c) {
 }
 
 constexpr size_t max_word = 100;
+
+// A carriage return the reader added after a line feed of the file, as it
+// stands on the push-back stack: it is no byte of the file.
+constexpr int16_t added_return = 0x100 | '\r';
 constexpr size_t max_string = 500;
 
 // The reader's line for the syntax errors, as a signed 16-bit number.
@@ -93,21 +97,37 @@ void reader_open(Reader& r, int handle, int16_t line) {
     set_syntax_line_source(current_line, &r);
 }
 
+bool reader_seek(Reader& r, uint32_t offset) {
+    // The position is unsigned; one beyond what a signed seek can reach fails
+    // like any other seek that DOS refuses.
+    if (dos_seek(r.file, static_cast<int32_t>(offset), DOS_SEEK_SET) < 0)
+        return false;
+    r.file_offset = offset;
+    return true;
+}
+
 uint32_t reader_position(const Reader& r) {
-    int64_t position = dos_seek(r.file, 0, DOS_SEEK_CUR);
-    return static_cast<uint32_t>(position - (r.length - r.position) - r.pushed);
+    return r.file_offset - (r.length - r.position) - (r.pushed - r.pushed_added);
 }
 
 int16_t readch(Reader& r) {
     r.last_pushed_back = r.pushed > 0;
-    if (r.last_pushed_back)
-        return r.pushback[--r.pushed];
+    r.last_added = false;
+    if (r.last_pushed_back) {
+        int16_t c = r.pushback[--r.pushed];
+        if (c != added_return)
+            return c;
+        --r.pushed_added;
+        r.last_added = true;
+        return '\r';
+    }
     if (r.position >= r.length) {
         int n;
         while ((n = dos_read(r.file, r.buffer, sizeof r.buffer)) < 0)
             read_failure_prompt();
         r.length = static_cast<uint16_t>(n);
         r.position = 0;
+        r.file_offset += static_cast<uint32_t>(n);
         if (n == 0)
             return END;
     }
@@ -119,10 +139,24 @@ int16_t readch(Reader& r) {
     return byte;
 }
 
-void unreadch(Reader& r, int16_t c) {
+namespace {
+
+// Pushes one stack entry, the reader's own or a character read.
+void push(Reader& r, int16_t entry) {
     if (r.pushed >= sizeof r.pushback / sizeof r.pushback[0])
         fatal("Internal error: push-back stack full: unreadch");
-    r.pushback[r.pushed++] = c;
+    if (entry == added_return)
+        ++r.pushed_added;
+    r.pushback[r.pushed++] = entry;
+}
+
+} // namespace
+
+void unreadch(Reader& r, int16_t c) {
+    // A line feed pushed back is read, and counted, once more.
+    if (c == '\n')
+        --r.line;
+    push(r, c == '\r' && r.last_added ? added_return : c);
 }
 
 int16_t getch(Reader& r) {
@@ -130,21 +164,24 @@ int16_t getch(Reader& r) {
     if (c == END)
         return END;
     if (c == '\n') {
-        // A line feed counts once, when it comes from the file: the scanners
-        // push back the blank that ends a word, and in a script with bare
-        // line feeds that blank is the line feed itself.
-        if (!r.last_pushed_back) {
-            ++r.line;
-            // Every line feed is followed by a carriage return for the text
-            // blocks that echo the script to the screen.
-            unreadch(r, '\r');
-        }
+        // Counted whenever it is read: a scanner that pushes back the line
+        // feed ending a word takes the count back with it, so a script with
+        // bare line feeds counts as one with CR LF does.
+        ++r.line;
+        // Every line feed of the file is followed by a carriage return for
+        // the text blocks that echo the script to the screen.
+        if (!r.last_pushed_back)
+            push(r, added_return);
         return c;
     }
     if (c == '/' && r.comments_removed) {
         int16_t next = readch(r);
         if (next != '*') {
-            unreadch(r, next);
+            // Given back as the file had it: a line feed of the file still
+            // gets its carriage return, and neither has been counted.
+            if (next == '\n' && !r.last_pushed_back)
+                push(r, added_return);
+            push(r, next == '\r' && r.last_added ? added_return : next);
             return '/';
         }
         // The comment ends at the first "*/", however many asterisks lead to it.
@@ -153,7 +190,7 @@ int16_t getch(Reader& r) {
             int16_t d = readch(r);
             if (d == END)
                 syntax_expected("*/");
-            if (d == '\n' && !r.last_pushed_back)
+            if (d == '\n')
                 ++r.line;
             if (previous == '*' && d == '/')
                 return ' ';
@@ -364,14 +401,23 @@ int16_t get_token(Reader& r) {
         return END;
 
     if (c == '@') {
+        // Where the keyword ends, before the character after it is read: a
+        // block that starts after @FINISH resumes there.
+        auto mark_end = [&r] {
+            r.token_end = reader_position(r);
+            r.token_end_line = r.line;
+        };
         size_t n = 0;
         r.token_text[n++] = '@';
+        mark_end();
         int16_t d = getch(r);
         if (d == '@') {
             r.token_text[n++] = '@';
+            mark_end();
         } else {
             while (n < max_word && (is_letter(d) || is_digit(d))) {
                 r.token_text[n++] = to_upper(d);
+                mark_end();
                 d = getch(r);
             }
             unreadch(r, d);

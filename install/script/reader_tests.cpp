@@ -183,13 +183,13 @@ TEST_F(ScriptReader, SyntaxErrorsNameTheLine) {
 
 TEST_F(ScriptReader, LinesCountOnceInEveryLineEnding) {
     // A word ends at the blank after it: the carriage return of a DOS line,
-    // or the line feed itself (counted then, and not again when it is read
-    // once more) in a script with bare line feeds.
+    // or the line feed itself in a script with bare line feeds, which counts
+    // only once it is read for good.
     struct Case {
         const char* eol;
         std::vector<int> lines; // after each token
     };
-    const Case cases[] = {{"\r\n", {1, 2, 3, 6}}, {"\n", {2, 3, 4, 7}}};
+    const Case cases[] = {{"\r\n", {1, 2, 3, 6}}, {"\n", {1, 2, 3, 6}}};
     for (const Case& k : cases) {
         std::string script = std::string("@NAME") + k.eol + "word" + k.eol + "12" + k.eol + "/* a" +
                              k.eol + "b" + k.eol + "c */ end" + k.eol;

@@ -278,6 +278,10 @@ int64_t dos_seek(int handle, int32_t offset, DosSeek from) {
     return position;
 }
 
+int dos_truncate(int handle) {
+    return result(int21(0x4000, word(handle), 0, 0, nullptr));
+}
+
 int dos_close(int handle) {
     return result(int21(0x3E00, word(handle)));
 }

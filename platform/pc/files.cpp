@@ -438,6 +438,24 @@ int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
     return target;
 }
 
+int Machine::truncate(int handle) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f || f->access == DOS_READ)
+        return -1;
+    if (f->device != hostfs::Device::None)
+        return 0;
+    if (!handle_medium_ready(*f, true))
+        return -1;
+    if (host_fault(HostOp::Write))
+        return critical(f->drive, general_failure) ? 0 : -1;
+    drop_read_ahead(*f);
+    off_t position = lseek(f->fd, 0, SEEK_CUR);
+    if (position < 0 || ftruncate(f->fd, position) != 0)
+        return critical(f->drive, general_failure) ? 0 : -1;
+    return 0;
+}
+
 int Machine::close(int handle) {
     dos_entry();
     auto it = files_.find(handle);

@@ -74,6 +74,21 @@ TEST_F(PcFiles, CreateWriteSeekReadRoundTrip) {
     EXPECT_EQ(critical_record.calls, 0);
 }
 
+TEST_F(PcFiles, TruncateCutsTheFileAtThePosition) {
+    c.write("F.TXT", "old content, then appended");
+    int h = dos_open("C:\\F.TXT", DOS_WRITE, DOS_BINARY);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_seek(h, 11, DOS_SEEK_SET), 11);
+    EXPECT_EQ(dos_truncate(h), 0);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(c.read("F.TXT"), "old content");
+    int r = dos_open("C:\\F.TXT", DOS_READ, DOS_BINARY);
+    EXPECT_EQ(dos_truncate(r), -1); // not open for writing
+    dos_close(r);
+    EXPECT_EQ(c.read("F.TXT"), "old content");
+    EXPECT_EQ(critical_record.calls, 0);
+}
+
 TEST_F(PcFiles, AccessModesAreEnforced) {
     c.write("F.TXT", "abc");
     int r = dos_open("C:\\F.TXT", DOS_READ, DOS_BINARY);

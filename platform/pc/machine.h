@@ -133,6 +133,7 @@ class Machine {
     int write(int handle, const void* buffer, unsigned count);
     int64_t seek(int handle, int32_t offset, DosSeek from);
     int close(int handle);
+    int truncate(int handle);
     int rename(const std::string& from, const std::string& to);
     int remove(const std::string& path);
     int access(const std::string& path);
