@@ -4,6 +4,7 @@
 #   Mounts C_DIR as C:, runs C:\BATCH with `call` (so that the exit after it runs) and ends
 #   DOSBox; the extra arguments come before the batch, e.g. -c "mount a DIR -t floppy".
 #   A hung DOSBox ignores SIGTERM, hence the KILL. Returns 124 or 137 on a timeout.
+#   DOSBOX_CYCLES sets the emulated speed (default max), DOSBOX_MACHINE the video adapter.
 # dosbox_or_skip
 #   Ends the test with status 77 (skipped) when DOSBox is not installed.
 
@@ -20,15 +21,16 @@ dosbox_run() {
     batch=$3
     shift 3
     conf=$cdir/../dosbox.conf
-    cat >"$conf" <<'CONF'
+    cat >"$conf" <<CONF
 [sdl]
 output=surface
 [dosbox]
 memsize=16
+machine=${DOSBOX_MACHINE:-svga_s3}
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=${DOSBOX_CYCLES:-max}
 [mixer]
 nosound=true
 [speaker]
