@@ -103,10 +103,11 @@ compare_with_hosted() {
     [ "$status" -eq 1 ] ||
         { cat "$run/hosted.txt"; echo "FAIL: the hosted run ended with $status"; exit 1; }
 
-    # The DOSBox run: the disks with INSTALL.EXE on the first; the test's own files on D:.
+    # The DOSBox run: the disks with INSTALL.EXE on the first (put there unless mkdist has),
+    # the test's own files on D:.
     cp -R "$tmp/c0" "$run/c"
     cp -R "$tmp/dist" "$run/dist"
-    cp "$install_exe" "$run/dist/disk1/INSTALL.EXE"
+    [ -e "$run/dist/disk1/INSTALL.EXE" ] || cp "$install_exe" "$run/dist/disk1/INSTALL.EXE"
     mkdir "$run/d"
     cp "$keys_com" "$run/d/KEYS.COM"
     # shellcheck disable=SC2086

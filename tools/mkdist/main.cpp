@@ -37,6 +37,7 @@ compress, library or member line is appended to its script line.
   member SOURCE [as NAME] [stored|lzw]
                                   a member of the open library
   end                             closes the library
+  installer SOURCE                INSTALL.EXE (the DOS build) for the first disk
 
 Example:
   product "Ombrel" "1.0"

@@ -196,6 +196,9 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
         {head + "file x as disk.id\n", 3, "identity"},
         {head + "file x as SUB\\..\\..\\X\n", 3, "not a file name"},
         {head + "file x as .\n", 3, "not a file name"},
+        {head + "installer\n", 3, "installer takes SOURCE"},
+        {head + "installer a\ninstaller b\n", 4, "a second installer"},
+        {head + "file x as INSTALL.EXE\ninstaller y\n", 4, "INSTALL.EXE is on the disk already"},
     };
     for (const Case& k : cases) {
         try {
@@ -339,6 +342,22 @@ TEST(Tool, BuildsTheDisksAndTheScriptLines) {
                   "    @ENDLIB\r\n"
                   "    @FILE DOCS\\EMPTY.TXT @CRC 65535\r\n" // no @SIZE 0, which the script refuses
                   "@ENDDISK\r\n");
+}
+
+TEST(Tool, TheInstallerGoesOnTheFirstDiskAlone) {
+    testing_support::TempDir src, out;
+    src.write("manifest.txt", "product P 1\ndisk D DISK1\nfile a.txt\ndisk E DISK2\nfile b.txt\n"
+                              "installer build/install.exe\n");
+    src.write("a.txt", "a");
+    src.write("b.txt", "b");
+    src.write("build/install.exe", "MZ the program");
+    std::string command =
+        std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(out.read("DISK1/INSTALL.EXE"), "MZ the program");
+    EXPECT_FALSE(out.exists("DISK2/INSTALL.EXE"));
+    // It runs the installation; it is not one of the files installed.
+    EXPECT_EQ(out.read("disks.dat").find("INSTALL.EXE"), std::string::npos);
 }
 
 TEST(Tool, AMissingSourceFailsWithTheManifestLine) {
