@@ -41,6 +41,10 @@ struct Figures {
     double vram_accesses = 0; // reads and writes
 };
 
+int one_call(const Driver&) {
+    return 1;
+}
+
 // One command measured on one driver after SetMode 1 and the workload's own preparation.
 struct Workload {
     const char* command;
@@ -48,24 +52,28 @@ struct Workload {
     const char* unit;
     // Requests run before the measured one, uncounted (a pattern, a font choice ...).
     std::vector<drv::DriverRequest> (*prepare)(const Driver&);
-    drv::DriverRequest (*request)(const Driver&);
+    // The measured call `call` (0, 1 ... calls - 1): a full screen of text is one call per
+    // cell row.
+    drv::DriverRequest (*request)(const Driver&, int call);
     // The request's data buffer (a string for the text commands), empty for none.
-    std::vector<std::uint8_t> (*data)(const Driver&);
+    std::vector<std::uint8_t> (*data)(const Driver&, int call);
     // Units of work the measured call does: the divisor of every figure.
     double (*units)(const Driver&);
     Figures anchor; // zero where there is none yet
     const char* anchor_note;
+    // How many measured calls the workload makes, all counted together.
+    int (*calls)(const Driver&) = one_call;
 };
 
 std::vector<drv::DriverRequest> nothing_first(const Driver&) {
     return {};
 }
 
-std::vector<std::uint8_t> no_data(const Driver&) {
+std::vector<std::uint8_t> no_data(const Driver&, int) {
     return {};
 }
 
-drv::DriverRequest full_screen_fill(const Driver& d) {
+drv::DriverRequest full_screen_fill(const Driver& d, int) {
     drv::DriverRequest r{};
     r.command = drv::kCmdFillRect;
     r.x2 = static_cast<std::uint16_t>(d.width - 1);
@@ -101,6 +109,9 @@ const Workload workloads[] = {
      "one bit-mask OUT per byte"},
 };
 
+// The text commands' workloads, text_workloads[], in a file of their own.
+#include "bench/text_workloads.h"
+
 Figures measure(const Workload& w, const Driver& d, const std::string& image) {
     vga::Adapter display(d.model);
     x86::ImageRunner runner(image, display);
@@ -111,14 +122,19 @@ Figures measure(const Workload& w, const Driver& d, const std::string& image) {
     for (drv::DriverRequest r : w.prepare(d)) {
         runner.run(r);
     }
-    drv::DriverRequest r = w.request(d);
-    std::vector<std::uint8_t> data = w.data(d);
-    runner.machine().count_instructions(true);
-    runner.run(r, data);
-    const x86::CallResult& call = runner.last();
+    double instructions = 0, outs = 0, vram = 0;
+    for (int n = 0; n < w.calls(d); ++n) {
+        drv::DriverRequest r = w.request(d, n);
+        std::vector<std::uint8_t> data = w.data(d, n);
+        runner.machine().count_instructions(true);
+        runner.run(r, data);
+        const x86::CallResult& call = runner.last();
+        instructions += static_cast<double>(call.instructions);
+        outs += call.port_writes;
+        vram += call.video_reads + call.video_writes;
+    }
     const double units = w.units(d);
-    return Figures{static_cast<double>(call.instructions) / units, call.port_writes / units,
-                   (call.video_reads + call.video_writes) / units};
+    return Figures{instructions / units, outs / units, vram / units};
 }
 
 void print_ratio(double anchor, double now) {
@@ -151,7 +167,15 @@ int main(int argc, char** argv) {
     std::printf("%-12s %-7s %-11s %8s %8s %7s %6s %7s %8s %7s   %s\n", "command", "driver", "unit",
                 "instr", "anchor", "ratio", "OUTs", "anchor", "VRAM", "anchor", "anchor is");
     try {
+        std::vector<const Workload*> all;
         for (const Workload& w : workloads) {
+            all.push_back(&w);
+        }
+        for (const Workload& w : text_workloads) {
+            all.push_back(&w);
+        }
+        for (const Workload* each : all) {
+            const Workload& w = *each;
             const Driver* d = nullptr;
             for (const Driver& candidate : drivers) {
                 if (std::strcmp(candidate.name, w.driver) == 0) {

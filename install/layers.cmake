@@ -15,6 +15,10 @@
 # tests (*_tests.cpp, *_fixture.h) may also include the shared test support,
 # the PC model and mkdist's formats.
 #
+# The shared test support (tests/support) is under the tests of every layer,
+# so of the installer it may include only the lowest layers: dos and screen
+# (the test PC binds the screen record).
+#
 # Run as: cmake -DROOT=<source folder> -P layers.cmake
 set(layers dos screen files plan script engine bootfiles passes main)
 set(test_roots tests/support/ platform/pc/ tools/mkdist/)
@@ -65,6 +69,21 @@ foreach(file IN LISTS sources)
     endif()
     if(NOT allowed)
       string(APPEND faults "  ${file}: ${layer} may not include ${header}\n")
+    endif()
+  endforeach()
+endforeach()
+
+set(support_layers dos screen)
+file(GLOB support_headers RELATIVE ${ROOT} ${ROOT}/tests/support/*.h)
+list(SORT support_headers)
+foreach(file IN LISTS support_headers)
+  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"install/")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    layer_of(${header} target)
+    list(FIND support_layers "${target}" support_rank)
+    if(support_rank LESS 0)
+      string(APPEND faults "  ${file}: the test support may not include ${header}\n")
     endif()
   endforeach()
 endforeach()

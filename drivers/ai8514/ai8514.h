@@ -199,6 +199,10 @@ struct AiState {
     // The interface's state buffer starts at the first paragraph boundary inside these bytes,
     // wherever the image was loaded.
     std::uint8_t state_buffer[kStateBufferBytes + 15];
+    // The text commands' glyph buffer, and the bytes of the rule lines of DrawStyledText: a
+    // 16-pixel-wide image whose rows are FFh, 00h, so an 8-pixel rectangle of it is solid.
+    std::uint8_t glyph[16];
+    std::uint8_t rules[4];
 };
 
 extern AiState ai_state;
@@ -211,6 +215,13 @@ void ai_call(std::uint8_t function, const void* block);
 void ai_set_colour(std::uint8_t function, std::uint16_t colour);
 // Sends the mixes with 9.
 void ai_set_mixes(std::uint8_t foreground, std::uint8_t background);
+// Starts a bit-block write (21) of the rectangle `width` x `height` from column `source_x`,
+// row 0 of a source image `image_width` x `image_height`, to (x, y).
+void start_write(std::uint16_t image_width, std::uint16_t image_height, std::uint16_t x,
+                 std::uint16_t y, std::uint16_t width, std::uint16_t height,
+                 std::uint16_t source_x = 0);
+// Transfers `count` bytes at `data` (24) to or from the bit-block in progress.
+void transfer(adapter::FarPtr data, std::uint16_t count);
 
 // Drawing commands and the commands that differ from the planar drivers.
 void cmd_set_mode();
@@ -220,6 +231,10 @@ void cmd_read_block();
 void cmd_write_block();
 void cmd_move_block();
 void cmd_put_bitmap();
+void cmd_draw_cell_text();
+void cmd_draw_styled_text();
+void cmd_draw_field_text();
+void cmd_fill_cells();
 void cmd_set_pattern_ai();
 void cmd_palette_ai();
 

@@ -34,27 +34,6 @@ void patterned_fill(std::uint16_t width, std::uint16_t height) {
     fill(req_word(drv::kReqX1), req_word(drv::kReqY1), width, height);
 }
 
-// One transfer of `count` bytes at `data`.
-void transfer(adapter::FarPtr data, std::uint16_t count) {
-    ai_state.transfer.data = data;
-    ai_state.transfer.count = count;
-    ai_call(kAiTransfer, &ai_state.transfer);
-}
-
-void start_write(std::uint16_t image_width, std::uint16_t image_height, std::uint16_t x,
-                 std::uint16_t y, std::uint16_t width, std::uint16_t height) {
-    StartWriteBlock& b = ai_state.start_write;
-    b.image_width = image_width;
-    b.image_height = image_height;
-    b.x = x;
-    b.y = y;
-    b.source_x = 0;
-    b.source_y = 0;
-    b.width = width;
-    b.height = height;
-    ai_call(kAiStartWrite, &b);
-}
-
 void set_planes_written(std::uint16_t mask) {
     ai_state.planes.masks[0] = mask;
     ai_call(kAiPlaneControls, &ai_state.planes);
@@ -76,6 +55,27 @@ BlockShape block_shape() {
 }
 
 } // namespace
+
+void transfer(adapter::FarPtr data, std::uint16_t count) {
+    ai_state.transfer.data = data;
+    ai_state.transfer.count = count;
+    ai_call(kAiTransfer, &ai_state.transfer);
+}
+
+void start_write(std::uint16_t image_width, std::uint16_t image_height, std::uint16_t x,
+                 std::uint16_t y, std::uint16_t width, std::uint16_t height,
+                 std::uint16_t source_x) {
+    StartWriteBlock& b = ai_state.start_write;
+    b.image_width = image_width;
+    b.image_height = image_height;
+    b.x = x;
+    b.y = y;
+    b.source_x = source_x;
+    b.source_y = 0;
+    b.width = width;
+    b.height = height;
+    ai_call(kAiStartWrite, &b);
+}
 
 // PutPixel: a 1 x 1 fill, so it goes through the fill pattern like FillRect.
 void cmd_put_pixel() {

@@ -5,8 +5,6 @@
 
 namespace OMBREL_DRIVER_NS {
 
-// The text commands (DrawCellText, DrawStyledText, DrawFieldText, FillCells) are drawn by the
-// text module with the fonts; until it is linked in, their slots are handled and draw nothing.
 const DriverData driver_data = {
     drv::kDeviceInfo8514,
     {
@@ -14,15 +12,15 @@ const DriverData driver_data = {
         cmd_set_mode,         // 1 SetMode
         cmd_put_pixel,        // 2 PutPixel
         cmd_fill_rect,        // 3 FillRect
-        cmd_nothing,          // 4 DrawCellText: drawn by the text module
+        cmd_draw_cell_text,   // 4 DrawCellText
         cmd_read_block,       // 5 ReadBlock
         cmd_write_block,      // 6 WriteBlock
         cmd_block_size,       // 7 BlockSize
         cmd_move_block,       // 8 MoveBlock
-        cmd_nothing,          // 9 DrawStyledText: drawn by the text module
-        cmd_nothing,          // 10 DrawFieldText: drawn by the text module
+        cmd_draw_styled_text, // 9 DrawStyledText
+        cmd_draw_field_text,  // 10 DrawFieldText
         cmd_put_bitmap,       // 11 PutBitmap
-        cmd_nothing,          // 12 FillCells: drawn by the text module
+        cmd_fill_cells,       // 12 FillCells
         cmd_set_pattern_ai,   // 13 SetPattern (also 100)
         cmd_select_upper_set, // 14 SelectUpperSet
         cmd_palette_ai,       // 15 Palette
@@ -68,6 +66,8 @@ constexpr AiState kInitialAiStateValue = {
     {2, 0},                            // 48
     {0, {}},                           // 57, 58: length from 31
     {},
+    {},
+    {0xFF, 0x00, 0xFF, 0x00},
 };
 
 const AiState kInitialAiState = kInitialAiStateValue;

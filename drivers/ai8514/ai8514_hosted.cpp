@@ -3,6 +3,7 @@
 #include "drivers/ai8514/ai8514_hosted.h"
 
 #include "drivers/ai8514/ai8514.h"
+#include "drivers/common/fonts.h"          // the sets the glyph transfers point into
 #include "drivers/common/hosted_machine.h" // hosted_map_own_data
 
 namespace OMBREL_DRIVER_NS {
@@ -14,6 +15,8 @@ namespace {
 std::uint16_t hosted_entry(std::uint16_t request_segment, std::uint16_t request_offset) {
     adapter::hosted_map_own_data(&ai_state, sizeof ai_state);
     adapter::hosted_map_own_data(&driver_state, sizeof driver_state);
+    // The interface only reads the fonts.
+    adapter::hosted_map_own_data(const_cast<std::uint8_t*>(kFontSets), sizeof kFontSets);
     return driver_entry(request_segment, request_offset);
 }
 

@@ -7,10 +7,12 @@
 #include "platform/ai8514/ai8514.h"
 #include "platform/vga/vga.h"
 
+#include "drivers/tests/font_tables.h"
 #include "tests/support/request_steps.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -330,6 +332,147 @@ TEST_F(Drv8514, PaletteShadowInTheInterfaceFormat) {
     EXPECT_EQ(param(0, 2), 9); // first index
     EXPECT_EQ(param(0, 4), 1); // count
     EXPECT_EQ(ai_.palette(9), (ai8514::PaletteEntry{4, 12, 8, 0}));
+}
+
+// --- text ---
+
+// A string with its terminator.
+std::vector<std::uint8_t> text(const std::string& s) {
+    std::vector<std::uint8_t> v(s.begin(), s.end());
+    v.push_back(0);
+    return v;
+}
+
+// Whether the 8 x `rows` pixels from (x, y) show `row(r)` in fg on bg.
+template <typename Row>
+void expect_cell(const ai8514::Interface& ai, int x, int y, int rows, Row row, int fg, int bg,
+                 const char* what) {
+    for (int r = 0; r < rows; ++r) {
+        for (int b = 0; b < 8; ++b) {
+            const int want = (row(r) >> (7 - b)) & 1 ? fg : bg;
+            ASSERT_EQ(ai.pixel(x + b, y + r), want) << what << ": row " << r << " pixel " << b;
+        }
+    }
+}
+
+std::uint8_t glyph(int set, int code, int r) {
+    return drvtest::glyph_row(16, set, code, r);
+}
+
+TEST_F(Drv8514, CellTextDrawsEachGlyphAsABitBlock) {
+    open();
+    call(request(drv::kCmdDrawCellText, 0, 3, 2, 0, 0, 0x0107), {'A', 1, 0xFF, 'B', 1, 12, 'A', 0});
+    EXPECT_EQ(functions(), (V{9, 7, 10, 21, 24, 21, 24, 7, 21, 24}));
+    // The glyph at (8 x1, 16 y1), 8 x 16 from a 16-byte buffer.
+    EXPECT_EQ(param(3, 2), 8);
+    EXPECT_EQ(param(3, 4), 16);
+    EXPECT_EQ(param(3, 6), 24);
+    EXPECT_EQ(param(3, 8), 32);
+    EXPECT_EQ(param(4, 4), 16);
+    expect_cell(
+        ai_, 24, 32, 16, [](int r) { return glyph(drvtest::kA, 'A', r); }, 7, 1, "A");
+    expect_cell(
+        ai_, 32, 32, 16, [](int r) { return r == 15 ? 0xFF : glyph(drvtest::kA, 'B', r); }, 7, 1,
+        "B underlined");
+    expect_cell(
+        ai_, 40, 32, 16, [](int r) { return r == 15 ? 0xFF : glyph(drvtest::kA, 'A', r); }, 12, 1,
+        "A light red, underlined");
+    // At a pixel position the cell background is painted too; flag 20h dims the glyph.
+    ai_.clear_calls();
+    call(request(drv::kCmdDrawCellText, 0x60, 101, 50, 0, 0, 0x0305), text("\xC9"));
+    expect_cell(
+        ai_, 101, 50, 16, [](int r) { return glyph(drvtest::kB, 0xC9, r) & (r & 1 ? 0x55 : 0xAA); },
+        5, 3, "dimmed, from set B");
+}
+
+TEST_F(Drv8514, StyledTextSlantsInThreeBandsAndDrawsRules) {
+    open();
+    call(request(drv::kCmdDrawStyledText, 0x4700, 4, 3, 0, 0, 0x0102), text("H"));
+    // Blank, three bands, strike, underline: six bit-blocks.
+    EXPECT_EQ(functions(), (V{9, 7, 10, 21, 24, 21, 24, 21, 24, 21, 24, 21, 24, 21, 24}));
+    EXPECT_EQ(param(9, 10), 1) << "bottom band from source column 1";
+    EXPECT_EQ(param(4, 4), 4096) << "font glyphs go with length 4096";
+    const auto slanted = [](int r) -> std::uint8_t {
+        const std::uint8_t g = glyph(drvtest::kA, 'H', r);
+        if (r == 10 || r == 15) {
+            return 0xFF;
+        }
+        if (r < 5) {
+            return static_cast<std::uint8_t>(g >> 1);
+        }
+        if (r >= 11) {
+            return static_cast<std::uint8_t>(g << 1);
+        }
+        return g;
+    };
+    expect_cell(ai_, 32, 48, 16, slanted, 2, 1, "slanted, struck, underlined");
+}
+
+TEST_F(Drv8514, StyledTextInverseExchangesTheColours) {
+    open();
+    DriverRequest r = request(drv::kCmdDrawStyledText, 0x0100, 0, 0, 0, 0, 0x0E02);
+    r.attrs_offset = 0x100;
+    r.attrs_segment = kDataSegment;
+    std::vector<std::uint8_t> data = text("XY");
+    data.resize(0x100);
+    data.insert(data.end(), {0x20, 0x00, 0x00});
+    call(r, data);
+    EXPECT_EQ(functions(), (V{9, 7, 10, 7, 10, 21, 24, 7, 10, 21, 24}));
+    expect_cell(
+        ai_, 0, 0, 16, [](int r) { return glyph(drvtest::kD, 'X', r); }, 14, 2, "inverse");
+    expect_cell(
+        ai_, 8, 0, 16, [](int r) { return glyph(drvtest::kD, 'Y', r); }, 2, 14, "plain");
+    // A negative colour draws in colour 1.
+    call(request(drv::kCmdDrawStyledText, 0x0100, 2, 0, 0, 0, 0x8F00), text("Q"));
+    expect_cell(
+        ai_, 16, 0, 16, [](int r) { return glyph(drvtest::kA, 'Q', r); }, 1, 15, "8F00h");
+}
+
+TEST_F(Drv8514, FieldTextPlacesGlyphsFromX1AndClipsTheirRows) {
+    open();
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ai_.set_pixel(x, y, 6);
+        }
+    }
+    // A box taller than 16 lines: lines y1 + 1 and y1 + 17, the second cut to 3 rows.
+    call(request(drv::kCmdDrawFieldText, 0, 3, 10, 60, 30, 0x0F, 0, 0, 0),
+         {'A', 'B', '\n', 'C', 0});
+    expect_cell(
+        ai_, 3, 11, 16, [](int r) { return glyph(drvtest::kA, 'A', r); }, 15, 0, "A");
+    expect_cell(
+        ai_, 11, 11, 16, [](int r) { return glyph(drvtest::kA, 'B', r); }, 15, 0, "B");
+    expect_cell(
+        ai_, 3, 27, 4, [](int r) { return glyph(drvtest::kA, 'C', r); }, 15, 0, "C cut");
+    EXPECT_EQ(ai_.pixel(3, 31), 6) << "nothing below the box";
+    EXPECT_EQ(ai_.pixel(3, 10), 6) << "the margin line";
+    // Columns 1..6 of the box (x2 = 60): the terminator is drawn as a space after C.
+    EXPECT_EQ(ai_.pixel(11, 28), 0);
+}
+
+TEST_F(Drv8514, FillCellsDrawsOneGlyphAndCopiesIt) {
+    open();
+    call(request(drv::kCmdFillCells, 0, 2, 1, 4, 3, 0x0C0A, 0xB1));
+    EXPECT_EQ(functions(), (V{7, 10, 9, 21, 24, 25, 25, 25, 25}));
+    EXPECT_EQ(param(5, 0), 8) << "copy mode word";
+    EXPECT_EQ(param(8, 2), 24) << "a whole row of cells";
+    for (int row = 1; row <= 3; ++row) {
+        for (int column = 2; column <= 4; ++column) {
+            expect_cell(
+                ai_, column * 8, row * 16, 16, [](int r) { return glyph(drvtest::kB, 0xB1, r); },
+                10, 12, "cell");
+        }
+    }
+    EXPECT_EQ(ai_.pixel(5 * 8, 16), 0);
+    EXPECT_EQ(ai_.pixel(2 * 8, 4 * 16), 0);
+}
+
+TEST_F(Drv8514, TextDrawsNothingBeforeOpen) {
+    call(request(drv::kCmdDrawCellText), text("A"));
+    call(request(drv::kCmdDrawStyledText), text("A"));
+    call(request(drv::kCmdDrawFieldText, 0, 0, 0, 100, 20), text("A"));
+    call(request(drv::kCmdFillCells, 0, 0, 0, 3, 3, 0, 'A'));
+    EXPECT_TRUE(ai_.calls().empty());
 }
 
 } // namespace

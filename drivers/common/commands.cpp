@@ -65,6 +65,4 @@ void cmd_select_upper_set() {
     driver_state.upper_set = req_word(drv::kReqOption) != 0 ? 1 : 0;
 }
 
-void cmd_nothing() {}
-
 } // namespace OMBREL_DRIVER_NS

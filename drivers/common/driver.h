@@ -81,8 +81,6 @@ void cmd_query_info();
 void cmd_block_size();
 void cmd_set_pattern();
 void cmd_select_upper_set();
-// A command slot whose drawing another module will supply: handled, no effect.
-void cmd_nothing();
 
 // Palette command of the drivers that keep a six-bit shadow.
 void cmd_palette();

@@ -14,8 +14,6 @@ enum BitmapMode : std::uint8_t { kBitmapCopy = 0, kBitmapReadBack = 2 };
 void paint_bitmap(std::uint16_t line, std::uint16_t lines, std::uint16_t bytes, std::uint16_t x1,
                   std::uint8_t colour, std::uint16_t stride, adapter::FarPtr source) {
     const std::uint16_t shift = x1 & 7;
-    const std::uint8_t high = kHighBitsMask[shift];
-    const std::uint8_t low = kLowBitsMask[shift];
     set_mode(kWriteMode2);
     set_map_mask(0x0F);
     if (colour == 0xFF) {
@@ -26,10 +24,8 @@ void paint_bitmap(std::uint16_t line, std::uint16_t lines, std::uint16_t bytes, 
         for (std::uint16_t i = 0; i < bytes; ++i) {
             const std::uint8_t b =
                 adapter::far_read8(source.segment, static_cast<std::uint16_t>(source.offset + i));
-            const std::uint8_t keep = static_cast<std::uint8_t>(((b >> shift) | high) & carry);
-            set_bit_mask(static_cast<std::uint8_t>(~keep));
-            latch_update(static_cast<std::uint16_t>(line + i), colour);
-            carry = static_cast<std::uint8_t>(static_cast<std::uint8_t>(b << (8 - shift)) | low);
+            carry =
+                paint_shifted_byte(static_cast<std::uint16_t>(line + i), b, shift, carry, colour);
         }
         source.offset = static_cast<std::uint16_t>(source.offset + stride);
         line = next_line(line);

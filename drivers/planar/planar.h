@@ -140,6 +140,30 @@ extern const std::uint8_t kRightMask[8];
 extern const std::uint8_t kHighBitsMask[8];
 extern const std::uint8_t kLowBitsMask[8];
 
+// One byte of PutBitmap's paint mode in write mode 2: the source byte b
+// shifted right by `shift`, with the bits `carry` holds from the byte before;
+// its 0 bits paint their pixels in `colour`, its 1 bits leave them. Returns
+// the carry into the next byte: the bits shifted out, the rest set.
+inline std::uint8_t paint_shifted_byte(std::uint16_t offset, std::uint8_t b, std::uint16_t shift,
+                                       std::uint8_t carry, std::uint8_t colour) {
+    const std::uint8_t keep =
+        static_cast<std::uint8_t>(((b >> shift) | kHighBitsMask[shift]) & carry);
+    set_bit_mask(static_cast<std::uint8_t>(~keep));
+    latch_update(offset, colour);
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(b << (8 - shift)) |
+                                     kLowBitsMask[shift]);
+}
+
+// Copies `count` bytes of all four planes from `source` to `dest` through the
+// latches (write mode 1), first byte first, so an overlapping copy one byte
+// to the right repeats the first byte along the run.
+inline void copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i) {
+        (void)latch_read(static_cast<std::uint16_t>(source + i));
+        vram_write(static_cast<std::uint16_t>(dest + i), 0);
+    }
+}
+
 // Drawing commands.
 void cmd_set_mode();
 void cmd_put_pixel();
@@ -148,6 +172,10 @@ void cmd_read_block();
 void cmd_write_block();
 void cmd_move_block();
 void cmd_put_bitmap();
+void cmd_draw_cell_text();
+void cmd_draw_styled_text();
+void cmd_draw_field_text();
+void cmd_fill_cells();
 
 // Enters the driver's graphics mode (option 1 of SetMode); each adapter's
 // file supplies it.

@@ -4,9 +4,6 @@
 
 namespace OMBREL_DRIVER_NS {
 
-// The text commands (DrawCellText, DrawStyledText, DrawFieldText, FillCells)
-// are drawn by the text module; until it is linked in, their slots are
-// handled and draw nothing.
 const DriverData driver_data = {
     planar_config::kDeviceInfo,
     {
@@ -14,15 +11,15 @@ const DriverData driver_data = {
         cmd_set_mode,         // 1 SetMode
         cmd_put_pixel,        // 2 PutPixel
         cmd_fill_rect,        // 3 FillRect
-        cmd_nothing,          // 4 DrawCellText: drawn by the text module
+        cmd_draw_cell_text,   // 4 DrawCellText
         cmd_read_block,       // 5 ReadBlock
         cmd_write_block,      // 6 WriteBlock
         cmd_block_size,       // 7 BlockSize
         cmd_move_block,       // 8 MoveBlock
-        cmd_nothing,          // 9 DrawStyledText: drawn by the text module
-        cmd_nothing,          // 10 DrawFieldText: drawn by the text module
+        cmd_draw_styled_text, // 9 DrawStyledText
+        cmd_draw_field_text,  // 10 DrawFieldText
         cmd_put_bitmap,       // 11 PutBitmap
-        cmd_nothing,          // 12 FillCells: drawn by the text module
+        cmd_fill_cells,       // 12 FillCells
         cmd_set_pattern,      // 13 SetPattern (also 100)
         cmd_select_upper_set, // 14 SelectUpperSet
         cmd_palette,          // 15 Palette

@@ -7,6 +7,7 @@
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 
 #include <string>
 
@@ -91,7 +92,9 @@ bool node_present(const std::string& work, const std::string& node) {
 
 } // namespace
 
-void get_autoexec(Project& p) {
+void get_autoexec(Script& script) {
+    Reader& r = script.reader;
+    Project& p = script.project;
     if (!p.autoexec)
         p.autoexec = plan_new<BootChanges>("get_autoexec 1");
     BootChanges& changes = *p.autoexec;
@@ -100,7 +103,7 @@ void get_autoexec(Project& p) {
     bool had_path = false;
     int lines = 0;
     for (;;) {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         switch (token) {
         case TK_ENDAUTOEXEC:
             return;
@@ -108,18 +111,19 @@ void get_autoexec(Project& p) {
             if (had_path)
                 fatal("only 1 PATH command allowed");
             had_path = true;
-            expect("=");
-            char* text = get_str();
+            expect(r, "=");
+            char* text = get_str(r);
             if (!text)
                 syntax_expected("a PATH node");
             store_nodes(changes, text);
             break;
         }
         case TK_VERBATIM:
-            add_block_text(changes.verbatim, lines, max_lines, "@VERBATIM", "a quoted text string");
+            add_block_text(r, changes.verbatim, lines, max_lines, "@VERBATIM",
+                           "a quoted text string");
             break;
         default:
-            block_keyword(p, changes, token);
+            block_keyword(script, changes, token);
             break;
         }
     }
@@ -134,13 +138,13 @@ void update_autoexec(Project& p) {
     int lines = count_of(changes.verbatim, 255);
 
     char drive = find_boot_drive(p);
-    open_boot_file(changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW");
-    boot_reader_start();
+    BootFile file;
+    open_boot_file(file, changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW");
 
     bool path_found = false;
     bool changed = false;
     std::string line;
-    while (read_boot_line(line)) {
+    while (read_boot_line(file, line)) {
         std::string work = upper_text(line);
         if (!path_found && is_path_line(work)) {
             path_found = true;
@@ -154,7 +158,7 @@ void update_autoexec(Project& p) {
                 if (!node_present(work, node)) {
                     work += node + ';';
                     boot_report(changes, "The node \"%s\" %s added to the existing PATH command\n",
-                                node.c_str(), change_verb);
+                                node.c_str(), file.verb);
                 }
             }
             // Written back as it stood unless something was added: a line
@@ -162,41 +166,36 @@ void update_autoexec(Project& p) {
             bool differs = work != upper_text(line);
             if (differs)
                 changed = true;
-            boot_write_line(changes, drive, differs ? work : line);
+            boot_write_line(file, changes, drive, differs ? work : line);
             continue;
         }
         for (int i = 0; i < lines; ++i)
             if (changes.verbatim[i][0] && upper_text(changes.verbatim[i]) == work)
                 changes.verbatim[i][0] = '\0';
-        boot_write_line(changes, drive, line);
+        boot_write_line(file, changes, drive, line);
     }
 
     if (!path_found && nodes > 0) {
         std::string added = "PATH=";
         for (int i = 0; i < nodes; ++i)
             added += upper_text(changes.paths[i]) + ';';
-        boot_report(changes, "A \"%s\" line %s added\n", added.c_str(), change_verb);
+        boot_report(changes, "A \"%s\" line %s added\n", added.c_str(), file.verb);
         changed = true;
-        boot_write_line(changes, drive, added);
+        boot_write_line(file, changes, drive, added);
     }
     for (int i = 0; i < nodes; ++i)
         changes.paths[i] = nullptr;
     for (int i = 0; i < lines; ++i) {
         if (changes.verbatim[i][0]) {
             boot_report(changes, "The entire line \"%s\" %s added\n", changes.verbatim[i],
-                        change_verb);
+                        file.verb);
             changed = true;
-            boot_write_line(changes, drive, changes.verbatim[i]);
+            boot_write_line(file, changes, drive, changes.verbatim[i]);
         }
         changes.verbatim[i] = nullptr;
     }
 
-    if (boot_in >= 0)
-        s_close(boot_in);
-    if (boot_out >= 0)
-        s_close(boot_out);
-    boot_in = boot_out = -1;
-    boot_reader_done();
+    close_boot_file(file);
     tty_puts("\n\n");
-    report_boot_file(changed, changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.NEW", "AUTOEXEC.BAK");
+    report_boot_file(file, changed, changes, drive, "AUTOEXEC.BAT", "AUTOEXEC.NEW", "AUTOEXEC.BAK");
 }

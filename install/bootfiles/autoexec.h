@@ -4,10 +4,11 @@
 #pragma once
 
 struct Project;
+struct Script;
 
 // Reads the statements of a @SETAUTOEXEC block (the keyword already read)
 // through @ENDAUTOEXEC into the project's `autoexec` change list.
-void get_autoexec(Project& p);
+void get_autoexec(Script& script);
 
 // Merges the `autoexec` change list into AUTOEXEC.BAT (or its prototype, or
 // the screen listing); does nothing when the project has no list or the list

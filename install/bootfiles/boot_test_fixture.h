@@ -3,8 +3,6 @@
 // its banner, and a console that keeps the screen of every wait for a key.
 #pragma once
 
-#include "tests/support/answering_console.h"
-
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
 #include "install/screen/screen.h"
@@ -20,25 +18,21 @@ using BootAnswers = testing_support::AnsweringConsole;
 class BootFixture : public ScriptFixture {
   protected:
     BootFixture() {
-        machine->attach_console(&answers);
         machine->set_env("COMSPEC", "C:\\COMMAND.COM");
         c.write("COMMAND.COM", "");
         project.out_drive = 'C';
         set_viewport(1, 1, 23, 78);
     }
-    // The answers go before the machine does: the script fixture's own
-    // console takes over for what it closes last.
-    ~BootFixture() override { machine->attach_console(&typed); }
 
     // Reads one @SETAUTOEXEC or @SETCONFIG block as the compile pass does:
     // the keyword first, then the block's reader.
     void block(const std::string& text) {
         open(text);
-        int16_t token = get_token();
+        int16_t token = get_token(reader);
         if (token == TK_SETAUTOEXEC)
-            get_autoexec(project);
+            get_autoexec(in);
         else if (token == TK_SETCONFIG)
-            get_config(project);
+            get_config(in);
         else
             ADD_FAILURE() << "no boot-file block at " << reader.token_text;
         close_script();
@@ -83,5 +77,5 @@ class BootFixture : public ScriptFixture {
         testing_support::expect_golden(BOOT_TESTDATA, name, actual);
     }
 
-    BootAnswers answers;
+    BootAnswers& answers = test_pc.console<BootAnswers>();
 };

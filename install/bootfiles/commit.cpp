@@ -9,23 +9,12 @@
 #include "install/screen/screen.h"
 #include "install/script/conditions.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-int boot_in = -1;
-int boot_out = -1;
-const char* change_verb = "has been";
-
 namespace {
-
-// Whether open_boot_file moved an existing file to the backup name, so that
-// the closing report only speaks of an original when there was one.
-bool backup_made = false;
-
-// The reader's file and comment mode while a boot file borrows the reader.
-int saved_reader_file = -1;
-bool saved_comments_removed = true;
 
 // A new file written from its start, retried on the user's request: the
 // output after a rename, whose name no longer exists.
@@ -44,11 +33,12 @@ int create_checked(const std::string& path) {
 }
 
 // Moves `path` to `backup` (deleting an older backup first) and opens the
-// moved file as boot_in and a new `path` as boot_out. The input is opened
+// moved file as the input and a new `path` as the output. The input is opened
 // before the new file is made: when it cannot be read, the file goes back
 // under its own name and false is returned, so that a boot file is never
 // replaced by one that holds only the added lines.
-bool move_aside_and_open(const std::string& path, const std::string& backup, bool* rename_failed) {
+bool move_aside_and_open(BootFile& file, const std::string& path, const std::string& backup,
+                         bool* rename_failed) {
     *rename_failed = false;
     if (file_exists(backup.c_str()))
         dos_delete(backup.c_str());
@@ -56,14 +46,14 @@ bool move_aside_and_open(const std::string& path, const std::string& backup, boo
         *rename_failed = true;
         return false;
     }
-    boot_in = dos_open(backup.c_str(), DOS_READ, DOS_BINARY);
-    if (boot_in < 0) {
+    file.in = dos_open(backup.c_str(), DOS_READ, DOS_BINARY);
+    if (file.in < 0) {
         if (dos_rename(backup.c_str(), path.c_str()) != 0) {
             wputs(anykey_win, "Unable to rename %s to %s", backup.c_str(), path.c_str());
         }
         return false;
     }
-    boot_out = create_checked(path);
+    file.out = create_checked(path);
     return true;
 }
 
@@ -95,11 +85,11 @@ char find_boot_drive(const Project& p) {
     return drive;
 }
 
-void open_boot_file(BootChanges& changes, char drive, const char* name, const char* backup_name,
-                    const char* new_name) {
-    boot_in = -1;
-    boot_out = -1;
-    backup_made = false;
+namespace {
+
+// open_boot_file without its reader.
+void open_files(BootFile& file, BootChanges& changes, char drive, const char* name,
+                const char* backup_name, const char* new_name) {
     clear_viewport();
     if (changes.mode == TK_ASKOVERWRITE) {
         wputs(verify_win, "May I create/modify your %s file if needed (Y/N)?", name);
@@ -107,12 +97,11 @@ void open_boot_file(BootChanges& changes, char drive, const char* name, const ch
     }
     std::string target = root_path(drive, name);
     std::string backup = root_path(drive, backup_name);
-    change_verb = "has been";
 
     if (changes.mode == TK_OVERWRITE) {
         if (!file_exists(target.c_str())) {
-            boot_out = dos_create(target.c_str(), DOS_BINARY);
-            if (boot_out >= 0) {
+            file.out = dos_create(target.c_str(), DOS_BINARY);
+            if (file.out >= 0) {
                 created_notice(name, drive);
                 return;
             }
@@ -122,8 +111,8 @@ void open_boot_file(BootChanges& changes, char drive, const char* name, const ch
             wait_key(anykey_win);
         } else {
             bool rename_failed = false;
-            if (move_aside_and_open(target, backup, &rename_failed)) {
-                backup_made = true;
+            if (move_aside_and_open(file, target, backup, &rename_failed)) {
+                file.backup_made = true;
                 return;
             }
             if (const char* text = doserror_text(nullptr))
@@ -141,14 +130,14 @@ void open_boot_file(BootChanges& changes, char drive, const char* name, const ch
     if (changes.mode == TK_DISKPROTO) {
         std::string prototype = root_path(drive, new_name);
         if (!file_exists(prototype.c_str())) {
-            boot_out = dos_create(prototype.c_str(), DOS_BINARY);
-            if (boot_out >= 0) {
+            file.out = dos_create(prototype.c_str(), DOS_BINARY);
+            if (file.out >= 0) {
                 created_notice(new_name, drive);
                 return;
             }
         } else {
             bool rename_failed = false;
-            if (move_aside_and_open(prototype, backup, &rename_failed))
+            if (move_aside_and_open(file, prototype, backup, &rename_failed))
                 return;
             // Only a failure DOS itself explains is worth a stop before the
             // listing; a plain refusal goes straight to the screen.
@@ -162,17 +151,36 @@ void open_boot_file(BootChanges& changes, char drive, const char* name, const ch
     }
 
     changes.mode = TK_SCREENPROTO;
-    change_verb = "should be";
+    file.verb = "should be";
     if (file_exists(target.c_str()))
-        boot_in = dos_open(target.c_str(), DOS_READ, DOS_BINARY);
-    boot_out = -1;
+        file.in = dos_open(target.c_str(), DOS_READ, DOS_BINARY);
+    file.out = -1;
     clear_viewport();
     wputs(console_win, "\n You'll need to incorporate the following changes into: %s", name);
     draw_box(1, 1, 3, 78, 0, 0x1F);
 }
 
-void report_boot_file(bool changed, const BootChanges& changes, char drive, const char* name,
-                      const char* new_name, const char* backup_name) {
+} // namespace
+
+void open_boot_file(BootFile& file, BootChanges& changes, char drive, const char* name,
+                    const char* backup_name, const char* new_name) {
+    file = BootFile{};
+    open_files(file, changes, drive, name, backup_name, new_name);
+    file.reader.file = file.in;
+    file.reader.comments_removed = false;
+}
+
+void close_boot_file(BootFile& file) {
+    if (file.in >= 0)
+        s_close(file.in);
+    if (file.out >= 0)
+        s_close(file.out);
+    file.in = file.out = -1;
+    file.reader.file = -1;
+}
+
+void report_boot_file(const BootFile& file, bool changed, const BootChanges& changes, char drive,
+                      const char* name, const char* new_name, const char* backup_name) {
     if (!changed) {
         wputs(anykey_win, "No changes need to be made to %s.", name);
         wait_key(anykey_win);
@@ -182,7 +190,7 @@ void report_boot_file(bool changed, const BootChanges& changes, char drive, cons
     case TK_OVERWRITE:
         wputs(anykey_win, "The %s file on drive %c: has been created/modified.", name, drive);
         // A file that did not exist before has no original to restore.
-        if (backup_made) {
+        if (file.backup_made) {
             wputs(anykey_win, "The original %s file has been renamed to %s", name, backup_name);
             wputs(anykey_win, "If you have any problems with the new %s file when", name);
             wputs(anykey_win, "you reboot your computer, you should restore the original file.");
@@ -203,27 +211,12 @@ void report_boot_file(bool changed, const BootChanges& changes, char drive, cons
     }
 }
 
-void boot_reader_start() {
-    saved_reader_file = reader.file;
-    saved_comments_removed = reader.comments_removed;
-    reset_reader();
-    reader_attach(boot_in);
-    // A boot file is not a script: "/*" in it is text like any other.
-    reader.comments_removed = false;
-}
-
-void boot_reader_done() {
-    reset_reader();
-    reader_attach(saved_reader_file);
-    reader.comments_removed = saved_comments_removed;
-}
-
-bool read_boot_line(std::string& line) {
+bool read_boot_line(BootFile& file, std::string& line) {
     line.clear();
-    if (boot_in < 0)
+    if (file.in < 0)
         return false;
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(file.reader);
         if (c == '\r')
             continue;
         if (c == '\n')
@@ -240,11 +233,12 @@ bool read_boot_line(std::string& line) {
     return true;
 }
 
-void boot_write_line(const BootChanges& changes, char drive, const std::string& text) {
-    if (changes.mode == TK_SCREENPROTO || boot_out < 0)
+void boot_write_line(const BootFile& file, const BootChanges& changes, char drive,
+                     const std::string& text) {
+    if (changes.mode == TK_SCREENPROTO || file.out < 0)
         return;
     std::string out = text + "\r\n";
-    s_write(drive, out.data(), static_cast<unsigned>(out.size()), boot_out);
+    s_write(drive, out.data(), static_cast<unsigned>(out.size()), file.out);
 }
 
 void boot_report(const BootChanges& changes, const char* format, ...) {
@@ -261,17 +255,18 @@ void boot_report(const BootChanges& changes, const char* format, ...) {
     tty_puts(text.c_str());
 }
 
-void add_block_text(char** slots, int& count, int limit, const char* keyword, const char* missing) {
+void add_block_text(Reader& r, char** slots, int& count, int limit, const char* keyword,
+                    const char* missing) {
     if (count == limit)
         fatal("only 255 %s commands allowed", keyword);
-    char* text = get_str();
+    char* text = get_str(r);
     if (!text)
         syntax_expected(missing);
     slots[count++] = text;
     slots[count] = nullptr;
 }
 
-void block_keyword(Project& p, BootChanges& changes, int16_t token) {
+void block_keyword(Script& script, BootChanges& changes, int16_t token) {
     switch (token) {
     case TK_OVERWRITE:
     case TK_ASKOVERWRITE:
@@ -285,8 +280,8 @@ void block_keyword(Project& p, BootChanges& changes, int16_t token) {
     case END:
         syntax_unexpected("end of file");
     default:
-        if (!conditional(p, token))
-            syntax_unexpected(reader.token_text);
+        if (!conditional(script, token))
+            syntax_unexpected(script.reader.token_text);
         break;
     }
 }

@@ -4,21 +4,33 @@
 // screen), the line reading and writing of the merge, and the closing report.
 #pragma once
 
+#include "install/script/reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct BootChanges;
 struct Project;
+struct Script;
 
-// The file being read: -1 when there is none (the merge then acts as for an
-// empty file).
-extern int boot_in;
-// The file being written: -1 when nothing is written.
-extern int boot_out;
-// "has been" while the file is changed on disk, "should be" while the changes
-// are only listed; the second placeholder of every change report.
-extern const char* change_verb;
+// The files of one boot-file update, kept by the update for its length.
+struct BootFile {
+    // The file being read: -1 when there is none (the merge then acts as for
+    // an empty file).
+    int in = -1;
+    // The file being written: -1 when nothing is written.
+    int out = -1;
+    // "has been" while the file is changed on disk, "should be" while the
+    // changes are only listed; the second placeholder of every change report.
+    const char* verb = "has been";
+    // An existing file was moved to the backup name, so that the closing
+    // report only speaks of an original when there was one.
+    bool backup_made = false;
+    // The reader over `in`, with comment removal off: "/*" in a boot file is
+    // text like any other.
+    Reader reader{};
+};
 
 // The boot drive letter: COMSPEC's drive when it names one, else the output
 // drive. Asks for the boot disk when COMSPEC's file is not there and the disk
@@ -27,37 +39,36 @@ char find_boot_drive(const Project& p);
 
 // Reads the quoted text of `keyword` into the next of `count` slots (the
 // list ends with an empty slot); `limit` texts at most.
-void add_block_text(char** slots, int& count, int limit, const char* keyword, const char* missing);
+void add_block_text(Reader& r, char** slots, int& count, int limit, const char* keyword,
+                    const char* missing);
 
 // A keyword both boot-file blocks take: the mode keywords, @TERSE and the
 // conditionals; anything else is not expected.
-void block_keyword(Project& p, BootChanges& changes, int16_t token);
+void block_keyword(Script& script, BootChanges& changes, int16_t token);
 
-// Sets boot_in, boot_out and change_verb for `changes.mode` on the root of
-// `drive`, asking first for @ASKOVERWRITE and falling back from the file
-// itself to a prototype and from a prototype to the screen listing; the mode
-// it ends up with is left in `changes.mode`.
-void open_boot_file(BootChanges& changes, char drive, const char* name, const char* backup_name,
-                    const char* new_name);
+// Opens `file` for `changes.mode` on the root of `drive`, asking first for
+// @ASKOVERWRITE and falling back from the file itself to a prototype and
+// from a prototype to the screen listing; the mode it ends up with is left in
+// `changes.mode`.
+void open_boot_file(BootFile& file, BootChanges& changes, char drive, const char* name,
+                    const char* backup_name, const char* new_name);
+// Closes what open_boot_file opened.
+void close_boot_file(BootFile& file);
 
 // The closing message: no changes, the file rewritten with its backup, the
 // prototype written, or the listing kept on the screen until a key.
-void report_boot_file(bool changed, const BootChanges& changes, char drive, const char* name,
-                      const char* new_name, const char* backup_name);
+void report_boot_file(const BootFile& file, bool changed, const BootChanges& changes, char drive,
+                      const char* name, const char* new_name, const char* backup_name);
 
-// Points the reader at boot_in with comment removal off; the saved reader
-// file is given back by boot_reader_done.
-void boot_reader_start();
-void boot_reader_done();
-
-// Reads the next line of boot_in into `line`: carriage returns dropped, a
+// Reads the next line of the input into `line`: carriage returns dropped, a
 // line feed, the end or a Ctrl-Z ending it, one trailing whitespace character
 // removed. False at the end of the file (an empty line ended by the end or
 // Ctrl-Z), and at once when there is no input.
-bool read_boot_line(std::string& line);
+bool read_boot_line(BootFile& file, std::string& line);
 
-// Writes `text` and CR LF to boot_out when the mode writes a file.
-void boot_write_line(const BootChanges& changes, char drive, const std::string& text);
+// Writes `text` and CR LF to the output when the mode writes a file.
+void boot_write_line(const BootFile& file, const BootChanges& changes, char drive,
+                     const std::string& text);
 
 // One change report on the console: with @SCREENPROTO always, with
 // @OVERWRITE unless @TERSE, never with @DISKPROTO.

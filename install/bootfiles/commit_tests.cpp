@@ -238,7 +238,7 @@ TEST_F(BootCommit, TheScriptReaderIsGivenBack) {
     EXPECT_EQ(out.end, End::Returned);
     EXPECT_EQ(reader.file, script);
     EXPECT_TRUE(reader.comments_removed);
-    EXPECT_EQ(get_token(), TK_FINISH);
+    EXPECT_EQ(get_token(reader), TK_FINISH);
 }
 
 TEST_F(BootCommit, ALongListedLineIsShownWhole) {

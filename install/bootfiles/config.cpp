@@ -6,6 +6,7 @@
 #include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 
 #include <cstdlib>
 #include <string>
@@ -39,7 +40,7 @@ bool device_matches(const char* text, const std::string& rest, size_t at) {
 
 // The FILES or BUFFERS line: kept when its number already reaches the
 // requested one, otherwise replaced. Returns the replacement or the line.
-std::string raise_count(const BootChanges& changes, const std::string& line,
+std::string raise_count(const BootFile& file, const BootChanges& changes, const std::string& line,
                         const std::string& work, size_t at, const char* keyword, uint16_t wanted,
                         bool* changed) {
     size_t from = skip_separators(work, at + std::char_traits<char>::length(keyword));
@@ -51,7 +52,7 @@ std::string raise_count(const BootChanges& changes, const std::string& line,
     uint16_t old = read ? static_cast<uint16_t>(value) : 0;
     if (read && old >= wanted)
         return line;
-    boot_report(changes, "The %s= size %s increased from %u to %u\n", keyword, change_verb,
+    boot_report(changes, "The %s= size %s increased from %u to %u\n", keyword, file.verb,
                 static_cast<unsigned>(old), static_cast<unsigned>(wanted));
     *changed = true;
     return std::string(keyword) + "=" + std::to_string(wanted);
@@ -59,7 +60,9 @@ std::string raise_count(const BootChanges& changes, const std::string& line,
 
 } // namespace
 
-void get_config(Project& p) {
+void get_config(Script& script) {
+    Reader& r = script.reader;
+    Project& p = script.project;
     if (!p.config)
         p.config = plan_new<BootChanges>("get_config 1");
     BootChanges& changes = *p.config;
@@ -68,26 +71,26 @@ void get_config(Project& p) {
     changes.mode = TK_SCREENPROTO;
     int devices = 0;
     for (;;) {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         switch (token) {
         case TK_ENDCONFIG:
             return;
         case TK_FILES:
-            expect("=");
-            changes.files_count = get_number();
+            expect(r, "=");
+            changes.files_count = get_number(r);
             if (changes.files_count < 8 || changes.files_count > 255)
                 syntax_expected("a number from 8 and 255");
             break;
         case TK_BUFFERS:
-            expect("=");
-            changes.buffers_count = get_number();
+            expect(r, "=");
+            changes.buffers_count = get_number(r);
             if (changes.buffers_count < 1 || changes.buffers_count > 99)
                 syntax_expected("a number from 1 and 99");
             break;
         case TK_LASTDRIVE: {
-            expect("=");
-            skip_blanks();
-            int16_t c = getch();
+            expect(r, "=");
+            skip_blanks(r);
+            int16_t c = getch(r);
             changes.lastdrive =
                 c == END ? 0 : static_cast<uint8_t>(upper_char(static_cast<char>(c)));
             if (changes.lastdrive < 'A' || changes.lastdrive > 'Z')
@@ -95,11 +98,11 @@ void get_config(Project& p) {
             break;
         }
         case TK_DEVICE:
-            expect("=");
-            add_block_text(changes.devices, devices, max_devices, "@DEVICE", "a DEVICE name");
+            expect(r, "=");
+            add_block_text(r, changes.devices, devices, max_devices, "@DEVICE", "a DEVICE name");
             break;
         default:
-            block_keyword(p, changes, token);
+            block_keyword(script, changes, token);
             break;
         }
     }
@@ -116,12 +119,12 @@ void update_config(Project& p) {
         ++devices;
 
     char drive = find_boot_drive(p);
-    open_boot_file(changes, drive, "CONFIG.SYS", "CONFIG.BAK", "CONFIG.NEW");
-    boot_reader_start();
+    BootFile file;
+    open_boot_file(file, changes, drive, "CONFIG.SYS", "CONFIG.BAK", "CONFIG.NEW");
 
     bool files_met = false, buffers_met = false, lastdrive_met = false, changed = false;
     std::string line;
-    while (read_boot_line(line)) {
+    while (read_boot_line(file, line)) {
         std::string work = upper_text(line);
         size_t at = 0;
         while (at < work.size() && is_space(work[at]))
@@ -143,19 +146,21 @@ void update_config(Project& p) {
                 char letter = from < work.size() ? work[from] : '\0';
                 if (static_cast<uint8_t>(changes.lastdrive) > static_cast<uint8_t>(letter)) {
                     boot_report(changes, "The LASTDRIVE= letter %s increased from %c to %c\n",
-                                change_verb, letter ? letter : ' ', changes.lastdrive);
+                                file.verb, letter ? letter : ' ', changes.lastdrive);
                     out = std::string("LASTDRIVE=") + static_cast<char>(changes.lastdrive);
                     changed = true;
                 }
             }
         } else if (changes.buffers_count && begins_with(work, at, "BUFFERS")) {
             buffers_met = true;
-            out = raise_count(changes, line, work, at, "BUFFERS", changes.buffers_count, &changed);
+            out = raise_count(file, changes, line, work, at, "BUFFERS", changes.buffers_count,
+                              &changed);
         } else if (changes.files_count && begins_with(work, at, "FILES")) {
             files_met = true;
-            out = raise_count(changes, line, work, at, "FILES", changes.files_count, &changed);
+            out =
+                raise_count(file, changes, line, work, at, "FILES", changes.files_count, &changed);
         }
-        boot_write_line(changes, drive, out);
+        boot_write_line(file, changes, drive, out);
     }
 
     std::string added[4 + 255];
@@ -170,16 +175,11 @@ void update_config(Project& p) {
     if (changes.buffers_count && !buffers_met)
         added[count++] = "BUFFERS=" + std::to_string(changes.buffers_count);
     for (int i = 0; i < count; ++i) {
-        boot_report(changes, "The line \"%s\" %s added.\n", added[i].c_str(), change_verb);
+        boot_report(changes, "The line \"%s\" %s added.\n", added[i].c_str(), file.verb);
         changed = true;
-        boot_write_line(changes, drive, added[i]);
+        boot_write_line(file, changes, drive, added[i]);
     }
 
-    if (boot_in >= 0)
-        s_close(boot_in);
-    if (boot_out >= 0)
-        s_close(boot_out);
-    boot_in = boot_out = -1;
-    boot_reader_done();
-    report_boot_file(changed, changes, drive, "CONFIG.SYS", "CONFIG.NEW", "CONFIG.BAK");
+    close_boot_file(file);
+    report_boot_file(file, changed, changes, drive, "CONFIG.SYS", "CONFIG.NEW", "CONFIG.BAK");
 }

@@ -4,10 +4,11 @@
 #pragma once
 
 struct Project;
+struct Script;
 
 // Reads the statements of a @SETCONFIG block (the keyword already read)
 // through @ENDCONFIG into the project's `config` change list.
-void get_config(Project& p);
+void get_config(Script& script);
 
 // Merges the `config` change list into CONFIG.SYS (or its prototype, or the
 // screen listing); does nothing when the project has no list or the list

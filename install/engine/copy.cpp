@@ -196,7 +196,7 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         char target[256];
         target_path(p, *copy, target, sizeof target);
         if (copy->written == 0 || pipeline.out_handle < 0) {
-            pipeline.out_handle = open_output(p, *copy);
+            pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
             if (copy->written == 0)
                 progress("       Writing: ", target);
         }
@@ -232,7 +232,7 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         pipeline.out_handle = -1;
         if (copy->flags & FILE_DECOMPRESS) {
             progress(" Decompressing: ", target);
-            decompress_file(p, *copy);
+            decompress_file(pipeline.expander, p, *copy);
         }
         if (p.flags & PROJECT_VERIFY) {
             int handle;

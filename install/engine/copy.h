@@ -5,6 +5,8 @@
 #pragma once
 
 #include "install/engine/copy_buffer.h"
+#include "install/engine/diskid.h"
+#include "install/engine/expand.h"
 
 #include <cstdint>
 
@@ -20,7 +22,9 @@ struct CopyState {
     int in_handle = -1;         // the open source (a library stays open from member to member)
     int out_handle = -1;        // the open output
     char cur_label[100] = {};   // the working floppy the buffered data belongs to
+    WorkLabel work_label{};     // the working floppy the output drive should hold
     uint8_t* crc_buf = nullptr; // the read-back buffer, made on first use
+    Decompressor expander{};    // the decompressor's buffers
 };
 
 // Reads one entry of `disk` into the copy buffer, flushing as needed.

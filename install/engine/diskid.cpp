@@ -11,8 +11,6 @@
 #include <cstring>
 #include <strings.h>
 
-char work_label[100];
-
 namespace {
 
 // Lines of DISK.ID are read with room for 99 characters.
@@ -58,7 +56,7 @@ bool same(const char* line, const char* expected) {
 // What the installer's DISK.ID on the output drive says of the disk.
 enum class WorkDisk { Ours, TakeOver, Wrong };
 
-WorkDisk judge_work_disk(const Project& project, int handle) {
+WorkDisk judge_work_disk(const Project& project, int handle, const char* work_label) {
     char line[line_size];
     const char* name = text_or_empty(project.name);
     const char* version = text_or_empty(project.version);
@@ -84,7 +82,7 @@ WorkDisk judge_work_disk(const Project& project, int handle) {
 }
 
 // The labelling request; `any` says whether the drive may hold no disk at all.
-void ask_for_work_disk(const Project& project, bool any) {
+void ask_for_work_disk(const Project& project, bool any, const char* work_label) {
     wputs(anykey_win, "If you have not already done so, please label a blank");
     wputs(anykey_win, "formatted disk \"%s\".", work_label);
     wputs(anykey_win, nullptr);
@@ -98,10 +96,6 @@ void ask_for_work_disk(const Project& project, bool any) {
 }
 
 } // namespace
-
-void diskid_reset() {
-    work_label[0] = '\0';
-}
 
 void check_master_disk(const Project& project, const DiskDef& disk) {
     const char* label = text_or_empty(disk.label);
@@ -160,13 +154,14 @@ void check_master_disk(const Project& project, const DiskDef& disk) {
     }
 }
 
-void check_work_disk(const Project& project, const FileDef& entry) {
+void check_work_disk(const Project& project, const FileDef& entry, WorkLabel& label) {
+    char* work_label = label.text;
     // A label longer than the 99 characters a DISK.ID line is read with is
     // cut there, so that the label written is the label read back.
     if (entry.out_label)
-        std::snprintf(work_label, sizeof work_label, "%s", entry.out_label);
+        std::snprintf(work_label, sizeof label.text, "%s", entry.out_label);
     if (!work_label[0])
-        std::snprintf(work_label, sizeof work_label, "%s Working Disk #1",
+        std::snprintf(work_label, sizeof label.text, "%s Working Disk #1",
                       text_or_empty(project.name));
 
     char path[16];
@@ -184,11 +179,11 @@ void check_work_disk(const Project& project, const FileDef& entry) {
             if (text)
                 wputs(anykey_win, "%s", text);
             wputs(anykey_win, nullptr);
-            ask_for_work_disk(project, true);
+            ask_for_work_disk(project, true, work_label);
             continue;
         }
 
-        switch (judge_work_disk(project, handle)) {
+        switch (judge_work_disk(project, handle, work_label)) {
         case WorkDisk::Ours:
             close_id(handle, "Unable to read disk ID file \"DISK.ID\"");
             return;
@@ -199,7 +194,7 @@ void check_work_disk(const Project& project, const FileDef& entry) {
             return;
         case WorkDisk::Wrong:
             close_id(handle, "Unable to read disk ID file \"DISK.ID\"");
-            ask_for_work_disk(project, false);
+            ask_for_work_disk(project, false, work_label);
             break;
         }
     }

@@ -9,21 +9,20 @@ struct FileDef;
 
 // The label of the working floppy that the output drive should hold (at most
 // 99 characters); empty until the first working floppy is needed.
-extern char work_label[100];
+struct WorkLabel {
+    char text[100] = {};
+};
 
 // Returns when the input drive holds the distribution disk of this product
 // and version labelled `disk.label`; asks for it until then (Esc or Abort
 // end the installation).
 void check_master_disk(const Project& project, const DiskDef& disk);
 
-// Returns when the output drive holds the working floppy `work_label` (taken
-// from the entry's out_label when it has one), after labelling a blank floppy
-// or one the user gives over from another product or version.
-void check_work_disk(const Project& project, const FileDef& entry);
+// Returns when the output drive holds the working floppy `label` (taken from
+// the entry's out_label when it has one, and kept there), after labelling a
+// blank floppy or one the user gives over from another product or version.
+void check_work_disk(const Project& project, const FileDef& entry, WorkLabel& label);
 
 // Writes DISK.ID with the product name, version and `label` to the root of
 // the output drive, replacing any there.
 void write_disk_id(const Project& project, const char* label);
-
-// Empties work_label: the state at the start of the install pass.
-void diskid_reset();

@@ -22,7 +22,6 @@ class DiskId : public EngineFixture {
         machine->attach_console(&op);
         machine->map_removable('B', {pc::Medium{b1.str(), false, pc::Capacity::M1_44},
                                      pc::Medium{b2.str(), false, pc::Capacity::M1_44}});
-        diskid_reset();
         project.name = plan_strdup("Demo", "test");
         project.version = plan_strdup("1.0", "test");
         project.in_drive = 'B';
@@ -36,6 +35,7 @@ class DiskId : public EngineFixture {
         };
     }
     testing_support::TempDir b1, b2;
+    WorkLabel label{};
 };
 
 TEST_F(DiskId, TheRightDistributionDiskPassesWithoutAQuestion) {
@@ -149,15 +149,15 @@ TEST_F(DiskId, ABlankWorkingFloppyIsLabelledWithoutAQuestion) {
     project.out_drive = 'A';
     for (const Case& k : cases) {
         std::filesystem::remove(a.path() / "DISK.ID");
-        std::snprintf(work_label, sizeof work_label, "%s", k.before);
+        std::snprintf(label.text, sizeof label.text, "%s", k.before);
         FileDef* f = new_file("X");
         if (k.out_label)
             f->out_label = plan_strdup(k.out_label, "test");
-        auto o = run([&] { check_work_disk(project, *f); });
+        auto o = run([&] { check_work_disk(project, *f, label); });
         ASSERT_TRUE(o.returned) << o.stop_screen;
         EXPECT_EQ(a.read("DISK.ID"), k.written);
         // The floppy it labelled is taken as that working disk next time.
-        o = run([&] { check_work_disk(project, *f); });
+        o = run([&] { check_work_disk(project, *f, label); });
         EXPECT_TRUE(o.returned) << o.stop_screen;
     }
     EXPECT_TRUE(op.screens.empty());
@@ -168,7 +168,7 @@ TEST_F(DiskId, AnotherWorkingDiskOfTheProductIsRefusedUntilABlankOneIsIn) {
     b1.write("DISK.ID", disk_id("Demo", "1.0", "Demo Working Disk #2"));
     change_disk_then(" ");
     FileDef* f = new_file("X");
-    auto o = run([&] { check_work_disk(project, *f); });
+    auto o = run([&] { check_work_disk(project, *f, label); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     const std::string& s = op.screens[0];
@@ -213,7 +213,7 @@ TEST_F(DiskId, AFloppyOfAnotherProductOrVersionIsTakenOverOnlyWithYes) {
             }
         };
         FileDef* f = new_file("X");
-        auto o = run([&] { check_work_disk(project, *f); });
+        auto o = run([&] { check_work_disk(project, *f, label); });
         ASSERT_TRUE(o.returned) << o.stop_screen;
         EXPECT_TRUE(shows(op.screens.at(0), k.question)) << op.screens[0];
         std::string ours = disk_id("Demo", "1.0", "Demo Working Disk #1");
@@ -237,7 +237,7 @@ TEST_F(DiskId, AnEmptyOutputDriveRepeatsTheLabellingPromptAfterEachKey) {
         Operator::type(m, " ");
     };
     FileDef* f = new_file("X");
-    auto o = run([&] { check_work_disk(project, *f); });
+    auto o = run([&] { check_work_disk(project, *f, label); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 3u);
     for (const auto& s : op.screens) {
@@ -253,7 +253,7 @@ TEST_F(DiskId, EscapeAtTheLabellingPromptEndsTheInstallation) {
     machine->eject('B');
     op.answer({"{Esc}"});
     FileDef* f = new_file("X");
-    auto o = run([&] { check_work_disk(project, *f); });
+    auto o = run([&] { check_work_disk(project, *f, label); });
     EXPECT_FALSE(o.returned);
     EXPECT_TRUE(shows(op.screens.back(), "Execution terminated.")) << op.screens.back();
 }
@@ -266,7 +266,7 @@ TEST_F(DiskId, AWriteProtectedBlankFloppyAsksRetryAndIsLabelledOnceFreed) {
         Operator::type(m, "R");
     };
     FileDef* f = new_file("X");
-    auto o = run([&] { check_work_disk(project, *f); });
+    auto o = run([&] { check_work_disk(project, *f, label); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(

@@ -66,20 +66,12 @@ struct Outcome {
 class EngineFixture : public ScriptFixture {
   protected:
     EngineFixture() {
-        machine->attach_console(&op);
-        diskid_reset();
         project.name = plan_strdup("Demo", "test");
         project.version = plan_strdup("1.0", "test");
         project.in_drive = 'A';
         project.out_drive = 'C';
         project.subdir = plan_strdup("\\DEMO\\", "test");
     }
-    // The operator goes before the machine does: hand the keyboard back.
-    ~EngineFixture() override {
-        if (machine)
-            machine->attach_console(&typed);
-    }
-
     // Runs installer code, catching the end of the program and a wait that
     // nobody answered.
     template <typename F> Outcome run(F step) {
@@ -119,7 +111,7 @@ class EngineFixture : public ScriptFixture {
     // What the screen shows now, with the progress lines.
     std::string screen() const { return machine->dump_screen(); }
 
-    Operator op;
+    Operator& op = test_pc.console<Operator>();
 };
 
 } // namespace engine_test

@@ -19,24 +19,10 @@ namespace {
 
 constexpr size_t path_size = 256;
 
-// The decoder's memory is carved from the four buffers: the table's links and
-// suffixes from work_buf, its lengths from the stack.
-constexpr size_t links_bytes = lzw_table_entries * sizeof(uint16_t);
-static_assert(links_bytes + lzw_table_entries <= lz_table_entries * 3);
+// The decoder's memory is carved from the four buffers: the table from
+// work_buf, its lengths from the stack.
+static_assert(lzw_table_words * 2 <= lz_table_entries * 3);
 static_assert(lzw_table_entries <= lz_stack_slots * 2);
-
-uint8_t* work_buf;
-uint8_t* stack;
-uint8_t* out_buf;
-uint8_t* in_buf;
-bool initialised;
-
-// What one stream leaves for the next.
-LzwCarry carry;
-uint32_t out_total;
-uint16_t out_crc;
-// The entry whose size limits the output: the one decompress_file took.
-const FileDef* current;
 
 void dos_error_line(uint16_t window) {
     if (const char* text = doserror_text(nullptr))
@@ -100,9 +86,12 @@ class TargetOutput final : public LzwOutput {
     void block(std::span<const uint8_t> bytes) override {
         auto count = static_cast<unsigned>(bytes.size());
         lz_write(project_, handle_, bytes.data(), count);
-        out_total += count;
-        out_crc = crc16(out_crc, bytes.data(), count);
+        total += count;
+        crc = crc16(crc, bytes.data(), count);
     }
+
+    uint32_t total = 0;    // bytes written
+    uint16_t crc = 0xFFFF; // of the bytes written
 
   private:
     Project& project_;
@@ -125,18 +114,19 @@ int skip_damaged(Project& p, const char* name) {
 
 // Writes the last block, cut back so that the output is not longer than the
 // entry's size, and compares the CRC.
-int finish(Project& p, TargetOutput& output, size_t tail, const char* name, uint16_t expected_crc) {
-    if (tail != 0) {
-        if (current && out_total + tail > current->size)
+int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, const FileDef& entry) {
+    size_t count = tail.size();
+    if (count != 0) {
+        if (output.total + count > entry.size)
             // Blocks written earlier may already have passed the size; the
             // last one then adds nothing instead of a wrapped-around count.
-            tail = current->size > out_total ? current->size - out_total : 0;
-        if (tail != 0)
-            output.block({out_buf, tail});
+            count = entry.size > output.total ? entry.size - output.total : 0;
+        if (count != 0)
+            output.block(tail.first(count));
     }
-    if (out_crc == expected_crc)
+    if (output.crc == entry.crc)
         return 0;
-    return skip_damaged(p, name);
+    return skip_damaged(p, entry.name);
 }
 
 void open_retry(int& handle, const char* path, const char* message, bool create) {
@@ -180,71 +170,59 @@ int open_target(const FileDef& entry, const char* path) {
     return handle;
 }
 
-} // namespace
-
-void expand_init() {
-    if (initialised)
-        fatal("lz_init: Diagnostic error, memory already allocated");
-    work_buf = static_cast<uint8_t*>(
-        s_calloc(lz_table_entries, 3, "expand_init: Unable to allocate work_buf"));
-    stack =
-        static_cast<uint8_t*>(s_calloc(lz_stack_slots, 2, "expand_init: Unable to allocate stack"));
-    out_buf = static_cast<uint8_t*>(
-        s_calloc(lz_buffer_size, 1, "expand_init: Unable to allocate out_buf"));
-    in_buf = static_cast<uint8_t*>(
-        s_calloc(lz_buffer_size, 1, "expand_init: Unable to allocate in_buf"));
-    initialised = true;
-}
-
-void expand_free() {
-    for (void* block : {static_cast<void*>(work_buf), static_cast<void*>(stack),
-                        static_cast<void*>(out_buf), static_cast<void*>(in_buf)})
-        if (block)
-            dos_free(block);
-    expand_state_reset();
-}
-
-void expand_state_reset() {
-    work_buf = nullptr;
-    stack = nullptr;
-    out_buf = nullptr;
-    in_buf = nullptr;
-    initialised = false;
-    current = nullptr;
-    carry = {};
-}
-
-bool expand_ready() {
-    return initialised;
-}
-
-int expand(Project& p, const char* name, int in_handle, int out_handle, uint16_t expected_crc) {
-    out_crc = 0xFFFF;
+// Decodes the whole stream from `in_handle` (at its start) into `out_handle`;
+// 0 on success, -1 when the CRC of the output differs from the entry's and
+// the user chose to skip. The output is cut at the entry's size.
+int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int out_handle) {
     const LzwMemory memory{
-        {reinterpret_cast<uint16_t*>(work_buf), lzw_table_entries},
-        {work_buf + links_bytes, lzw_table_entries},
-        {stack, lzw_table_entries},
-        {out_buf, lz_buffer_size},
-        {in_buf, lz_buffer_size},
+        {reinterpret_cast<uint16_t*>(d.work_buf), lzw_table_words},
+        {d.stack, lzw_table_entries},
+        {d.out_buf, lz_buffer_size},
+        {d.in_buf, lz_buffer_size},
     };
     TempInput input(in_handle);
     TargetOutput output(p, out_handle);
-    LzwResult result = lzw_decode(memory, carry, input, output);
+    LzwResult result = lzw_decode(memory, d.carry, input, output);
     switch (result.stop) {
     case LzwStop::end_code:
-        return finish(p, output, result.tail, name, expected_crc);
+        return finish(p, output, {d.out_buf, result.tail}, entry);
     case LzwStop::input_ended:
         // A stream that runs out before its end code is damaged.
-        return skip_damaged(p, name);
+        return skip_damaged(p, entry.name);
     case LzwStop::string_too_long:
         break;
     }
     fatal("Stack overflow in expand()");
 }
 
-void decompress_file(Project& p, FileDef& entry) {
-    out_total = 0;
-    current = &entry;
+} // namespace
+
+void expand_init(Decompressor& d) {
+    if (expand_ready(d))
+        fatal("lz_init: Diagnostic error, memory already allocated");
+    d.work_buf = static_cast<uint8_t*>(
+        s_calloc(lz_table_entries, 3, "expand_init: Unable to allocate work_buf"));
+    d.stack =
+        static_cast<uint8_t*>(s_calloc(lz_stack_slots, 2, "expand_init: Unable to allocate stack"));
+    d.out_buf = static_cast<uint8_t*>(
+        s_calloc(lz_buffer_size, 1, "expand_init: Unable to allocate out_buf"));
+    d.in_buf = static_cast<uint8_t*>(
+        s_calloc(lz_buffer_size, 1, "expand_init: Unable to allocate in_buf"));
+}
+
+void expand_free(Decompressor& d) {
+    for (void* block : {static_cast<void*>(d.work_buf), static_cast<void*>(d.stack),
+                        static_cast<void*>(d.out_buf), static_cast<void*>(d.in_buf)})
+        if (block)
+            dos_free(block);
+    d = Decompressor{};
+}
+
+bool expand_ready(const Decompressor& d) {
+    return d.work_buf != nullptr;
+}
+
+void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
     if (!(entry.flags & FILE_DECOMPRESS) || entry.stored_size == 0 || (entry.flags & FILE_SKIPPED))
         return;
 
@@ -256,7 +234,7 @@ void decompress_file(Project& p, FileDef& entry) {
     open_retry(in_handle, temp, "Unable to open temp input file \"%s\"", false);
     int out_handle = open_target(entry, target);
 
-    if (expand(p, entry.name, in_handle, out_handle, entry.crc) != 0) {
+    if (expand(d, p, entry, in_handle, out_handle) != 0) {
         entry.flags |= FILE_SKIPPED;
         dos_close(out_handle);
         dos_close(in_handle);

@@ -95,13 +95,12 @@ unsigned schedule_width(unsigned k) {
 class ExpandTest : public ScriptFixture {
   protected:
     ExpandTest() {
-        expand_state_reset();
-        expand_init();
+        expand_init(expander);
         project.in_drive = 'A';
         project.out_drive = 'C';
         project.subdir = plan_strdup("\\", "test");
     }
-    ~ExpandTest() override { expand_free(); }
+    ~ExpandTest() override { expand_free(expander); }
 
     // A complete compressed entry named FILE.TXT whose stream is in TEMP.$$$
     // of the target's directory on C:.
@@ -128,7 +127,7 @@ class ExpandTest : public ScriptFixture {
     // Expands `stream` and returns what the target holds.
     std::string expand_stream(const Bytes& stream, const Bytes& expanded) {
         FileDef e = entry_for(stream, expanded);
-        decompress_file(project, e);
+        decompress_file(expander, project, e);
         EXPECT_FALSE(e.flags & FILE_SKIPPED);
         EXPECT_FALSE(c.exists("TEMP.$$$"));
         return c.read("FILE.TXT");
@@ -142,6 +141,8 @@ class ExpandTest : public ScriptFixture {
         }
         return -1;
     }
+
+    Decompressor expander{};
 };
 
 TEST_F(ExpandTest, EncodedDataExpandsToItself) {
@@ -248,7 +249,7 @@ TEST_F(ExpandTest, TheTargetTakesTheEntrysDateAndReplacesAnOldFile) {
     c.write("SUB/FILE.TXT", "an older and longer version of the file");
     Bytes data = text_bytes(20'000);
     FileDef e = entry_for(mkdist::lzw_encode(data), data, "SUB/");
-    decompress_file(project, e);
+    decompress_file(expander, project, e);
     EXPECT_EQ(c.read("SUB/FILE.TXT"), str(data));
     EXPECT_FALSE(c.exists("SUB/TEMP.$$$"));
     DosFindData found{};
@@ -262,7 +263,7 @@ TEST_F(ExpandTest, AnAppendEntryAddsToAnExistingTarget) {
     Bytes data = text_bytes(1000);
     FileDef e = entry_for(mkdist::lzw_encode(data), data);
     e.flags |= FILE_APPEND;
-    decompress_file(project, e);
+    decompress_file(expander, project, e);
     EXPECT_EQ(c.read("FILE.TXT"), "HEAD:" + str(data));
 }
 
@@ -282,7 +283,7 @@ TEST_F(ExpandTest, OutputIsCutToTheEntrysSizeInTheLastBlockOnly) {
         Bytes kept(data.begin(), data.begin() + static_cast<long>(k.expected));
         FileDef e = entry_for(mkdist::lzw_encode(data), kept);
         e.size = static_cast<uint32_t>(k.size);
-        decompress_file(project, e);
+        decompress_file(expander, project, e);
         EXPECT_FALSE(e.flags & FILE_SKIPPED) << k.length << " " << k.size;
         EXPECT_EQ(c.read("FILE.TXT"), str(kept)) << k.length << " " << k.size;
     }
@@ -301,7 +302,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
     const Case cases[] = {{"one bit changed", flipped}, {"no end code", truncated}};
     for (const Case& k : cases) {
         FileDef e = entry_for(k.stream, data);
-        std::string screen = error_screen([&] { decompress_file(project, e); });
+        std::string screen = error_screen([&] { decompress_file(expander, project, e); });
         EXPECT_NE(screen.find("The compressed file A:FILE.TXT has been damaged."),
                   std::string::npos)
             << k.what << "\n"
@@ -310,7 +311,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
 
         FileDef again = entry_for(k.stream, data);
         type("Y");
-        decompress_file(project, again);
+        decompress_file(expander, project, again);
         EXPECT_TRUE(again.flags & FILE_SKIPPED) << k.what;
         EXPECT_FALSE(c.exists("FILE.TXT")) << k.what;
         EXPECT_FALSE(c.exists("TEMP.$$$")) << k.what;
@@ -324,7 +325,7 @@ TEST_F(ExpandTest, ADamagedStreamEndsTheInstallationOnNo) {
     FileDef e = entry_for(stream, data);
     e.crc ^= 1;
     type("N{Enter}");
-    EXPECT_EQ(exit_status([&] { decompress_file(project, e); }), 1);
+    EXPECT_EQ(exit_status([&] { decompress_file(expander, project, e); }), 1);
 }
 
 TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
@@ -335,14 +336,14 @@ TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
     a.write("TEMP.$$$", str(stream));
     FileDef e = entry_for(stream, data);
     machine->fill_medium('A', 12'000);
-    std::string screen = error_screen([&] { decompress_file(project, e); });
+    std::string screen = error_screen([&] { decompress_file(expander, project, e); });
     EXPECT_NE(screen.find("The output disk A: only has "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Unable to write decompressed output file"), std::string::npos) << screen;
 
     type("{Esc}{Enter}");
     FileDef again = entry_for(stream, data);
     a.write("TEMP.$$$", str(stream));
-    EXPECT_EQ(exit_status([&] { decompress_file(project, again); }), 1);
+    EXPECT_EQ(exit_status([&] { decompress_file(expander, project, again); }), 1);
 }
 
 TEST_F(ExpandTest, EntriesThatNeedNoExpansionAreLeftAlone) {
@@ -355,7 +356,7 @@ TEST_F(ExpandTest, EntriesThatNeedNoExpansionAreLeftAlone) {
     FileDef empty = entry_for(stream, data);
     empty.stored_size = 0;
     for (FileDef* e : {&plain, &skipped, &empty}) {
-        decompress_file(project, *e);
+        decompress_file(expander, project, *e);
         EXPECT_FALSE(c.exists("FILE.TXT"));
         EXPECT_TRUE(c.exists("TEMP.$$$"));
     }
@@ -371,20 +372,20 @@ TEST_F(ExpandTest, AStringOf4000BytesOverflowsTheStack) {
         p.put(code, schedule_width(k));
     p.put(257, schedule_width(k));
     FileDef e = entry_for(p.bytes(), {});
-    std::string screen = error_screen([&] { decompress_file(project, e); });
+    std::string screen = error_screen([&] { decompress_file(expander, project, e); });
     EXPECT_NE(screen.find("Stack overflow in expand()"), std::string::npos) << screen;
 }
 
 TEST_F(ExpandTest, BuffersAreAllocatedOnceUntilFreed) {
-    EXPECT_TRUE(expand_ready());
-    std::string screen = error_screen([] { expand_init(); });
+    EXPECT_TRUE(expand_ready(expander));
+    std::string screen = error_screen([&] { expand_init(expander); });
     EXPECT_NE(screen.find("lz_init: Diagnostic error, memory already allocated"), std::string::npos)
         << screen;
-    expand_free();
-    EXPECT_FALSE(expand_ready());
-    expand_free(); // nothing left to free
-    expand_init();
-    EXPECT_TRUE(expand_ready());
+    expand_free(expander);
+    EXPECT_FALSE(expand_ready(expander));
+    expand_free(expander); // nothing left to free
+    expand_init(expander);
+    EXPECT_TRUE(expand_ready(expander));
 }
 
 TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
@@ -423,7 +424,7 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
         Bytes stored(lib.begin() + e->offset, lib.begin() + e->offset + e->stored_size);
         EXPECT_EQ(mkdist::crc16(stored), e->stored_crc) << m.name;
         c.write("TEMP.$$$", str(stored));
-        decompress_file(project, *e);
+        decompress_file(expander, project, *e);
         EXPECT_EQ(c.read(m.name), str(m.data)) << m.name;
     }
     dos_close(handle);

@@ -142,7 +142,7 @@ TEST_F(Library, WhatEndsTheScan) {
             EXPECT_TRUE(shows(o.stop_screen, k.fatal)) << k.what << o.stop_screen;
         }
         // A fatal error leaves its window up: the next case starts on a fresh screen.
-        screen_state_reset();
+        ui.screen = ScreenState{};
         screen_init();
     }
 }

@@ -15,24 +15,25 @@ constexpr unsigned prefix_mask = 0x1FFF;
 // The largest length an entry records; longer strings are walked.
 constexpr unsigned length_saturated = 2047;
 
-// The string table as the decoding loop reads it.
+// The string table as the decoding loop reads it: links and last bytes are
+// indexed by the code itself and reached from one register. A literal links
+// to itself and ends in itself, so that a walk may step past the first byte
+// of a string without leaving the table.
 struct Table {
     uint16_t* links;
-    uint8_t* suffixes;
     uint8_t* lengths;
 
-    unsigned prefix(unsigned code) const { return links[code - lzw_first_kept] & prefix_mask; }
-    uint8_t suffix(unsigned code) const { return suffixes[code - lzw_first_kept]; }
+    uint8_t* suffixes() const { return reinterpret_cast<uint8_t*>(links + lzw_codes); }
+    unsigned prefix(unsigned code) const { return links[code] & prefix_mask; }
+    uint8_t suffix(unsigned code) const { return suffixes()[code]; }
     unsigned length(unsigned code) const {
-        unsigned i = code - lzw_first_kept;
-        return (links[i] >> 13) << 8 | lengths[i];
+        return (links[code] >> 13) << 8 | lengths[code - lzw_first_kept];
     }
     void set(unsigned code, unsigned prefix, uint8_t suffix, unsigned length) const {
-        unsigned i = code - lzw_first_kept;
         length = std::min(length, length_saturated);
-        links[i] = static_cast<uint16_t>(prefix | (length >> 8) << 13);
-        suffixes[i] = suffix;
-        lengths[i] = static_cast<uint8_t>(length);
+        links[code] = static_cast<uint16_t>(prefix | (length >> 8) << 13);
+        suffixes()[code] = suffix;
+        lengths[code - lzw_first_kept] = static_cast<uint8_t>(length);
     }
 };
 
@@ -63,38 +64,10 @@ void write_part(const Table& table, unsigned code, unsigned length, unsigned fro
     dest[0] = i == 0 ? static_cast<uint8_t>(code) : table.suffix(code);
 }
 
-struct SplitWrite {
-    size_t fill;
-    uint8_t first;
-};
-
-// Writes a string that does not fit in the rest of the block: the string of
-// `code` (`length` bytes), followed by `tail` when `with_tail`. Each full block
-// goes out before the byte after it is stored.
-SplitWrite write_across_blocks(const Table& table, std::span<uint8_t> block, size_t fill,
-                               unsigned code, unsigned length, bool with_tail, uint8_t tail,
-                               LzwOutput& output) {
-    unsigned total = length + (with_tail ? 1 : 0);
-    unsigned done = 0;
-    uint8_t first = 0;
-    while (done < total) {
-        if (fill == block.size()) {
-            output.block(block);
-            fill = 0;
-        }
-        auto n = static_cast<unsigned>(std::min<size_t>(total - done, block.size() - fill));
-        uint8_t* dest = block.data() + fill;
-        unsigned to = std::min(done + n, length);
-        if (to > done)
-            write_part(table, code, length, done, to, dest);
-        if (with_tail && done + n == total)
-            dest[n - 1] = tail;
-        if (done == 0)
-            first = dest[0];
-        fill += n;
-        done += n;
-    }
-    return {fill, first};
+void store_le32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 uint64_t load_le64(const uint8_t* p) {
@@ -105,164 +78,317 @@ uint64_t load_le64(const uint8_t* p) {
     return v;
 }
 
-} // namespace
+// Everything a decoding keeps, handed from one loop to the other.
+struct Decoder {
+    Table table;
+    LzwInput& input;
+    LzwOutput& output;
+    std::span<uint8_t> block;
+    uint8_t* block_end;
+    std::span<uint8_t> window;
+    uint8_t* out; // where the next byte goes in the block
+    const uint8_t* in;
+    const uint8_t* in_end;
+    bool input_ended;
+    uint64_t bits; // bits not yet taken, lowest first
+    unsigned bit_count;
+    unsigned width;
+    unsigned max_code; // the width grows when next_code reaches it
+    unsigned next_code;
+    unsigned old_code;
+    unsigned old_length; // of old_code's string, while the table is sound
+    uint8_t fin_char;
+};
 
-// The state lives in locals, so that the compiler keeps it in registers across
-// the byte stores into the block; only the table and the block are memory.
-LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, LzwOutput& output) {
-    Table table{memory.links.data(), memory.suffixes.data(), memory.lengths.data()};
-    std::fill(memory.links.begin(), memory.links.end(), uint16_t{0});
-    std::fill(memory.suffixes.begin(), memory.suffixes.end(), uint8_t{0});
-    std::fill(memory.lengths.begin(), memory.lengths.end(), uint8_t{0});
-    uint8_t* const block = memory.block.data();
-    const size_t block_size = memory.block.size();
-    size_t fill = 0;
-
-    // Bits not yet taken, lowest first, and the window bytes not yet taken.
-    uint64_t bits = 0;
-    unsigned bit_count = 0;
-    const uint8_t* in = memory.window.data();
-    const uint8_t* in_end = in;
-    bool input_ended = false;
-
-    unsigned width = 9;
-    unsigned max_code = 512;
-    unsigned next_code = first_entry;
-    unsigned old_code = carry.old_code;
-    uint8_t fin_char = carry.fin_char;
-    // The length of the string of old_code while `exact` holds.
-    unsigned old_length = 1;
-    // While set, every code below next_code is an entry of this stream whose
-    // recorded length is its string's, and old_code is one of them or a
-    // literal. Only a damaged stream clears it; from then on every string is
-    // measured by walking it, which gives the same bytes as any sound table.
-    bool exact = old_code < lzw_first_kept;
-    bool after_clear = false;
-
-    LzwStop stop;
+// Takes more input into the bit buffer once the window is used up; false
+// when the input has ended before `width` bits.
+[[gnu::noinline]] bool refill_slow(Decoder& d, unsigned width) {
     for (;;) {
-        if (bit_count < width) {
-            if (in_end - in >= 8) {
-                bits |= load_le64(in) << bit_count;
-                in += (63 - bit_count) >> 3;
+        while (d.bit_count <= 56 && d.in < d.in_end) {
+            d.bits |= static_cast<uint64_t>(*d.in++) << d.bit_count;
+            d.bit_count += 8;
+        }
+        if (d.bit_count >= width || d.input_ended)
+            return d.bit_count >= width;
+        size_t n = d.input.read(d.window);
+        d.input_ended = n < d.window.size();
+        d.in = d.window.data();
+        d.in_end = d.in + n;
+    }
+}
+
+// Writes a string that does not fit in the rest of the block: the string of
+// `code` (`length` bytes), followed by `tail` when `with_tail`. Each full block
+// goes out before the byte after it is stored. Returns the first byte.
+[[gnu::noinline]] uint8_t write_across_blocks(Decoder& d, unsigned code, unsigned length,
+                                              bool with_tail, uint8_t tail) {
+    unsigned total = length + (with_tail ? 1 : 0);
+    unsigned done = 0;
+    uint8_t first = 0;
+    while (done < total) {
+        if (d.out == d.block_end) {
+            d.output.block(d.block);
+            d.out = d.block.data();
+        }
+        auto n = static_cast<unsigned>(std::min<size_t>(total - done, d.block_end - d.out));
+        unsigned to = std::min(done + n, length);
+        if (to > done)
+            write_part(d.table, code, length, done, to, d.out);
+        if (with_tail && done + n == total)
+            d.out[n - 1] = tail;
+        if (done == 0)
+            first = d.out[0];
+        d.out += n;
+        done += n;
+    }
+    return first;
+}
+
+enum class Loop { stop, distrust };
+struct LoopEnd {
+    Loop loop;
+    LzwStop stop;
+};
+
+// The decoding loop. While `Sound`, every code below next_code is an entry of
+// this stream whose recorded length is its string's, old_code is a literal or
+// one of them, and fin_char is the first byte of its string. A damaged stream
+// can break that (a code beyond the next free one, a code after a clear that
+// is no literal, the 16-bit counter of the next code running round); the loop
+// then hands over to the one that measures every string by walking it, which
+// gives the same bytes as any sound table would.
+//
+// What every code needs is copied into locals, so that the compiler keeps it
+// in registers across the byte stores into the block; what only the input,
+// the end of a block and a change of width need stays in `d`.
+template <bool Sound> LoopEnd decode_loop(Decoder& d) {
+    const Table table = d.table;
+    uint8_t* out = d.out;
+    uint64_t bits = d.bits;
+    unsigned bit_count = d.bit_count;
+    unsigned width = d.width;
+    unsigned next_code = d.next_code;
+    unsigned old_code = d.old_code;
+    unsigned old_length = d.old_length;
+    uint8_t fin_char = d.fin_char;
+
+    auto save = [&] {
+        d.out = out;
+        d.bits = bits;
+        d.bit_count = bit_count;
+        d.width = width;
+        d.next_code = next_code;
+        d.old_code = old_code;
+        d.old_length = old_length;
+        d.fin_char = fin_char;
+    };
+    auto load = [&] {
+        out = d.out;
+        bits = d.bits;
+        bit_count = d.bit_count;
+    };
+    // Takes the next code into `code`; false when the input ran out first.
+    auto next = [&](unsigned& code) __attribute__((always_inline)) {
+        if (bit_count < width) [[unlikely]] {
+            if (d.in_end - d.in >= 8) {
+                bits |= load_le64(d.in) << bit_count;
+                d.in += (63 - bit_count) >> 3;
                 bit_count |= 56;
             } else {
-                for (;;) {
-                    while (bit_count <= 56 && in < in_end) {
-                        bits |= static_cast<uint64_t>(*in++) << bit_count;
-                        bit_count += 8;
-                    }
-                    if (bit_count >= width || input_ended)
-                        break;
-                    size_t n = input.read(memory.window);
-                    input_ended = n < memory.window.size();
-                    in = memory.window.data();
-                    in_end = in + n;
-                }
-                if (bit_count < width) {
-                    stop = LzwStop::input_ended;
-                    break;
-                }
+                save();
+                bool more = refill_slow(d, width);
+                load();
+                if (!more)
+                    return false;
             }
         }
-        unsigned code = static_cast<unsigned>(bits) & ((1u << width) - 1);
+        code = static_cast<unsigned>(bits) & ((1u << width) - 1);
         bits >>= width;
         bit_count -= width;
+        return true;
+    };
+    auto put_byte = [&](uint8_t b) __attribute__((always_inline)) {
+        if (out == d.block_end) [[unlikely]] {
+            d.output.block(d.block);
+            out = d.block.data();
+        }
+        *out++ = b;
+    };
 
-        if (after_clear) {
-            // The code after a clear is taken as a literal, whatever it is.
-            after_clear = false;
-            old_code = code;
-            fin_char = static_cast<uint8_t>(code);
-            old_length = 1;
-            if (code >= lzw_first_kept)
-                exact = false;
-            if (fill == block_size) {
-                output.block(memory.block);
-                fill = 0;
-            }
-            block[fill++] = fin_char;
-            continue;
-        }
-        if (code == code_end) {
-            stop = LzwStop::end_code;
-            break;
-        }
-        if (code == code_clear) {
-            width = 9;
-            max_code = 512;
-            next_code = first_entry;
-            after_clear = true;
-            continue;
+    for (;;) {
+        unsigned code;
+        if (!next(code)) {
+            save();
+            return {Loop::stop, LzwStop::input_ended};
         }
 
-        // The string to write: that of `walk`, then fin_char when the code is
-        // the entry about to be made (the previous string and its own first
-        // byte). A code beyond that one is read the same way.
-        unsigned walk = code;
-        unsigned length;
-        bool with_tail = code >= next_code;
-        if (with_tail) {
-            if (code > next_code)
-                exact = false;
-            walk = old_code;
-            length = exact ? old_length : walk_length(table, walk);
-        } else if (code < lzw_first_kept) {
-            length = 1;
-        } else {
-            length = exact ? table.length(code) : length_saturated;
-            if (length == length_saturated)
-                length = walk_length(table, code);
-        }
-        unsigned total = length + (with_tail ? 1 : 0);
-        if (total > lzw_longest_string) {
-            stop = LzwStop::string_too_long;
-            break;
-        }
-
+        unsigned total;
         uint8_t first;
-        if (fill + total <= block_size) {
-            uint8_t* dest = block + fill + length - 1;
-            if (with_tail)
-                dest[1] = fin_char;
-            while (walk >= lzw_first_kept) {
-                *dest-- = table.suffix(walk);
-                walk = table.prefix(walk);
-            }
-            first = static_cast<uint8_t>(walk);
-            *dest = first;
-            fill += total;
+        if (code < lzw_first_kept && (Sound || code < next_code)) [[likely]] {
+            first = static_cast<uint8_t>(code);
+            put_byte(first);
+            total = 1;
         } else {
-            SplitWrite w = write_across_blocks(table, memory.block, fill, walk, length, with_tail,
-                                               fin_char, output);
-            fill = w.fill;
-            first = w.first;
+            // The string to write: that of `walk`, then fin_char when the
+            // code is the entry about to be made (the previous string and its
+            // own first byte). A code beyond that one is read the same.
+            unsigned walk = code;
+            unsigned length;
+            bool with_tail = false;
+            // While sound, next_code is at least first_entry: one comparison.
+            bool entry = Sound ? code - first_entry < next_code - first_entry
+                               : code >= first_entry && code < next_code;
+            if (entry) [[likely]] {
+                if constexpr (Sound) {
+                    length = table.length(code);
+                    if (length == length_saturated) [[unlikely]]
+                        length = walk_length(table, code);
+                } else {
+                    length = walk_length(table, code);
+                }
+            } else if (code == code_end) {
+                save();
+                return {Loop::stop, LzwStop::end_code};
+            } else if (code == code_clear) {
+                width = 9;
+                d.max_code = 512;
+                next_code = first_entry;
+                // The code after a clear is taken as a literal, whatever it is.
+                if (!next(code)) {
+                    save();
+                    return {Loop::stop, LzwStop::input_ended};
+                }
+                old_code = code;
+                fin_char = static_cast<uint8_t>(code);
+                old_length = 1;
+                put_byte(fin_char);
+                if (Sound && code >= lzw_first_kept) {
+                    save();
+                    return {Loop::distrust, {}};
+                }
+                continue;
+            } else {
+                // Also a literal once the counter has run round.
+                with_tail = true;
+                walk = old_code;
+                length = Sound ? old_length : walk_length(table, walk);
+            }
+            total = length + (with_tail ? 1 : 0);
+            if (total > lzw_longest_string) [[unlikely]] {
+                save();
+                return {Loop::stop, LzwStop::string_too_long};
+            }
+
+            auto room = static_cast<size_t>(d.block_end - out);
+            if (length <= 4 && room > 4) [[likely]] {
+                // A short string: four steps whatever its length, so that no
+                // branch depends on it; the bytes past its end are written
+                // over by the bytes that follow.
+                unsigned c1 = table.prefix(walk);
+                unsigned c2 = table.prefix(c1);
+                unsigned c3 = table.prefix(c2);
+                uint32_t v = static_cast<uint32_t>(table.suffix(walk)) << 24 |
+                             static_cast<uint32_t>(table.suffix(c1)) << 16 |
+                             static_cast<uint32_t>(table.suffix(c2)) << 8 | table.suffix(c3);
+                v >>= 8 * (4 - length);
+                store_le32(out, v);
+                first = static_cast<uint8_t>(v);
+                out[length] = fin_char; // the tail, or a byte written over next
+                out += total;
+            } else if (total <= room) {
+                uint8_t* dest = out + length - 1;
+                if (with_tail)
+                    dest[1] = fin_char;
+                while (walk >= lzw_first_kept) {
+                    *dest-- = table.suffix(walk);
+                    walk = table.prefix(walk);
+                }
+                first = static_cast<uint8_t>(walk);
+                *dest = first;
+                out += total;
+            } else {
+                save();
+                first = write_across_blocks(d, walk, length, with_tail, fin_char);
+                load();
+            }
         }
 
+        bool beyond = code > next_code && code >= lzw_first_kept;
+        // A literal keeps its entry: no sound stream makes one, and the
+        // counter only reaches them after running round.
         if (next_code <= last_entry && next_code >= lzw_first_kept)
             table.set(next_code, old_code, first, old_length + 1);
-        next_code = (next_code + 1) & 0xFFFF; // the counter is 16 bits wide
-        if (next_code == 0)
-            exact = false;
-        if (next_code >= max_code && width < widest) {
-            ++width;
-            max_code *= 2;
+        ++next_code;
+        if (next_code >= d.max_code) [[unlikely]] {
+            if (width < widest) {
+                ++width;
+                // Past 13 bits the counter only matters when it runs round.
+                d.max_code = width < widest ? d.max_code * 2 : 0x10000;
+            } else {
+                next_code = 0;
+                if constexpr (Sound) {
+                    old_code = code;
+                    old_length = total;
+                    fin_char = first;
+                    save();
+                    return {Loop::distrust, {}};
+                }
+            }
         }
         old_code = code;
         old_length = total;
         fin_char = first;
+        if (Sound && beyond) {
+            save();
+            return {Loop::distrust, {}};
+        }
     }
-    carry.old_code = static_cast<uint16_t>(old_code);
-    carry.fin_char = fin_char;
-    return {stop, fill};
+}
+
+} // namespace
+
+LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, LzwOutput& output) {
+    std::fill(memory.table.begin(), memory.table.end(), uint16_t{0});
+    Table table{memory.table.data(), memory.lengths.data()};
+    for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
+        table.links[literal] = static_cast<uint16_t>(literal);
+        table.suffixes()[literal] = static_cast<uint8_t>(literal);
+    }
+    std::fill(memory.lengths.begin(), memory.lengths.end(), uint8_t{0});
+    Decoder d{
+        .table = table,
+        .input = input,
+        .output = output,
+        .block = memory.block,
+        .block_end = memory.block.data() + memory.block.size(),
+        .window = memory.window,
+        .out = memory.block.data(),
+        .in = memory.window.data(),
+        .in_end = memory.window.data(),
+        .input_ended = false,
+        .bits = 0,
+        .bit_count = 0,
+        .width = 9,
+        .max_code = 512,
+        .next_code = first_entry,
+        .old_code = carry.old_code,
+        .old_length = 1,
+        .fin_char = carry.fin_char,
+    };
+    bool sound = carry.old_code < lzw_first_kept && carry.fin_char == carry.old_code;
+    LoopEnd end = sound ? decode_loop<true>(d) : LoopEnd{Loop::distrust, {}};
+    if (end.loop == Loop::distrust)
+        end = decode_loop<false>(d);
+    carry.old_code = static_cast<uint16_t>(d.old_code);
+    carry.fin_char = d.fin_char;
+    return {end.stop, static_cast<size_t>(d.out - memory.block.data())};
 }
 
 LzwHostMemory::LzwHostMemory(size_t block_size, size_t window_size)
-    : links(lzw_table_entries), suffixes(lzw_table_entries), lengths(lzw_table_entries),
-      block(block_size), window(window_size) {}
+    : table(lzw_table_words), lengths(lzw_table_entries), block(block_size), window(window_size) {}
 
 LzwMemory LzwHostMemory::memory() {
-    return {links, suffixes, lengths, block, window};
+    return {table, lengths, block, window};
 }
 
 namespace {

@@ -15,22 +15,23 @@
 
 // Table entries kept: codes 256 to 8191. Codes 256 and 257 are never made by
 // a sound stream, but a damaged one can reach them as a previous code.
+inline constexpr unsigned lzw_codes = 8192;
 inline constexpr unsigned lzw_first_kept = 256;
-inline constexpr unsigned lzw_table_entries = 8192 - lzw_first_kept;
+inline constexpr unsigned lzw_table_entries = lzw_codes - lzw_first_kept;
 // A decoded string of more bytes than this ends the decoding.
 inline constexpr unsigned lzw_longest_string = 3999;
 
-// The decoder's memory, owned by the caller; each table span holds
-// lzw_table_entries elements. Per entry: `links` holds the prefix code in its
-// low 13 bits and bits 8-10 of the string's length above them, `suffixes` the
-// last byte, `lengths` bits 0-7 of the length. A length of 2047 stands for
+// The decoder's memory, owned by the caller. The table holds, per code, a
+// 16-bit link (the prefix code in its low 13 bits, bits 8-10 of the string's
+// length above them) and after all the links the last bytes, one per code;
+// `lengths` holds bits 0-7 of each entry's length. A length of 2047 stands for
 // that or more: such a string is measured by walking it.
+inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 struct LzwMemory {
-    std::span<uint16_t> links;
-    std::span<uint8_t> suffixes;
-    std::span<uint8_t> lengths;
-    std::span<uint8_t> block;  // the output block; its size is the block size
-    std::span<uint8_t> window; // where input is read to
+    std::span<uint16_t> table;  // lzw_table_words
+    std::span<uint8_t> lengths; // lzw_table_entries
+    std::span<uint8_t> block;   // the output block; its size is the block size
+    std::span<uint8_t> window;  // where input is read to
 };
 
 // What one stream leaves for the next: a stream that does not open with a
@@ -81,8 +82,8 @@ struct LzwHostMemory {
     explicit LzwHostMemory(size_t block_size = 8182, size_t window_size = 8182);
     LzwMemory memory();
 
-    std::vector<uint16_t> links;
-    std::vector<uint8_t> suffixes, lengths, block, window;
+    std::vector<uint16_t> table;
+    std::vector<uint8_t> lengths, block, window;
 };
 
 // A whole stream held in memory, expanded into `out` (the last block

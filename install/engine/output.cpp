@@ -103,9 +103,9 @@ void temp_path(const Project& project, const FileDef& entry, char* path, size_t 
                   dir.data());
 }
 
-int open_output(Project& project, FileDef& entry) {
+int open_output(Project& project, FileDef& entry, WorkLabel& label) {
     if (project.flags & PROJECT_REMOVABLE)
-        check_work_disk(project, entry);
+        check_work_disk(project, entry, label);
 
     char path[path_size];
     target_path(project, entry, path, sizeof path);

@@ -8,12 +8,14 @@
 
 struct Project;
 struct FileDef;
+struct WorkLabel;
 
 // The DOS handle to write the entry's stored bytes to: TEMP.$$$ in the
 // target's directory for a compressed entry, else the target itself; created
 // (directories made as needed) or, for an entry written in part or appended,
-// reopened at its end. Checks the working floppy first on removable output.
-int open_output(Project& project, FileDef& entry);
+// reopened at its end. Checks the working floppy `label` first on removable
+// output.
+int open_output(Project& project, FileDef& entry, WorkLabel& label);
 
 // The path of the temporary file that takes a compressed entry's stored bytes
 // before expansion: "%c:%sTEMP.$$$" with the target's drive and directory.

@@ -1,5 +1,7 @@
 #include "install/engine/output.h"
 
+#include "install/engine/diskid.h"
+
 #include "install/engine/engine_test_fixture.h"
 #include "install/engine/paths.h"
 #include "install/files/checked_io.h"
@@ -18,7 +20,7 @@ class Output : public EngineFixture {
   protected:
     // Writes `text` through a handle of open_output and closes it.
     void put(FileDef& f, const std::string& text) {
-        int h = open_output(project, f);
+        int h = open_output(project, f, label);
         ASSERT_GE(h, 0);
         s_write(project.out_drive, text.data(), static_cast<unsigned>(text.size()), h);
         s_close(h);
@@ -29,6 +31,7 @@ class Output : public EngineFixture {
         EXPECT_EQ(dos_getcwd(drive, path, sizeof path), 0);
         return path;
     }
+    WorkLabel label{};
 };
 
 TEST_F(Output, MakeDirsMakesOnlyTheMissingLevelsAndStaysInTheLast) {
@@ -112,7 +115,7 @@ TEST_F(Output, ReopensAnOutputClosedInTheMiddleAndAppends) {
 TEST_F(Output, AppendingToAMissingFileIsFatal) {
     FileDef* f = new_file("LOG.TXT", KIND_PLAIN, "LOG.TXT");
     f->flags = FILE_APPEND;
-    auto o = run([&] { open_output(project, *f); });
+    auto o = run([&] { open_output(project, *f, label); });
     EXPECT_TRUE(shows(o.stop_screen, "Unable to reopen output file: \"C:\\DEMO\\LOG.TXT\""))
         << o.stop_screen;
 }
@@ -190,7 +193,7 @@ TEST_F(Output, ACreateThatFailsWithoutADirectoryPartIsFatal) {
     c.dir("DEMO");
     FileDef* f = new_file("X", KIND_PLAIN, "C:DEMO");
     f->flags |= FILE_ABSOLUTE;
-    auto o = run([&] { open_output(project, *f); });
+    auto o = run([&] { open_output(project, *f, label); });
     EXPECT_TRUE(shows(o.stop_screen, "Unable to open output file: \"C:DEMO\"")) << o.stop_screen;
 }
 

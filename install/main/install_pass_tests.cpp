@@ -10,6 +10,7 @@
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,7 @@ class InstallPass : public ::testing::Test {
                                    "@ENDPROJECT\r\n"
                                    "@DEFINEDISK @LABEL = \"Disk 1\"\r\n" +
                                    files_block + "@ENDDISK\r\n");
-        machine = std::make_unique<pc::Machine>(profile);
-        machine->map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
-        machine->map_fixed('C', c.str());
-        machine->set_start("A:\\");
-        machine->attach_console(&op);
-        pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
+        machine = &test_pc.profile(profile).start("A:\\");
         op.on_wait = [](pc::Machine& m, const std::string&) { m.type_key(0x1C0D); };
     }
     int run() {
@@ -67,11 +61,11 @@ class InstallPass : public ::testing::Test {
         }
         return -1;
     }
-    ~InstallPass() override { pc::bind(nullptr); }
-
-    TempDir a, c;
-    Operator op;
-    std::unique_ptr<pc::Machine> machine;
+    testing_support::TestPc test_pc;
+    TempDir& a = test_pc.floppy('A').folder('A');
+    TempDir& c = test_pc.fixed('C').folder('C');
+    Operator& op = test_pc.console<Operator>();
+    pc::Machine* machine = nullptr;
 };
 
 TEST_F(InstallPass, PlainFilesArriveWithTheirDatesAndDirectories) {

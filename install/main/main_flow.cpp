@@ -7,7 +7,6 @@
 #include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/copy_buffer.h"
-#include "install/engine/diskid.h"
 #include "install/engine/expand.h"
 #include "install/engine/install_pass.h"
 #include "install/passes/choices.h"
@@ -17,9 +16,11 @@
 #include "install/screen/dialogs.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "install/script/script_file.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ void show_banner() {
     set_viewport(0, 0, 24, 79);
     swap_attr(0x0F);
     clear_viewport();
-    uint8_t attr = start_mode == 3 ? 0x1F : 0x0F;
+    uint8_t attr = ui().display.start_mode == 3 ? 0x1F : 0x0F;
     swap_attr(attr);
 
     draw_box(1, 20, 5, 64, 4, 0x0F);
@@ -78,31 +79,27 @@ void install_main() {
 }
 
 void run_install(Session& s) {
+    // The screen and the DOS handlers reach the session's record through this
+    // binding; it goes when the program ends.
+    UiBinding binding(s.ui);
     dos_set_critical_handler(critical_handler);
-    probes_init();
+    probes_init(s.facts);
     screen_init();
     dos_set_break_handler(break_handler);
     show_banner();
 
-    // Reset the reader and the decompressor, then find the script.
-    reset_reader();
-    reader.project = &s.project;
-    diskid_reset();
-    expand_state_reset();
+    // Find the script.
     script_path_from_cwd(s.script, s.project);
-    int script = open_script(s.script, s.project, true);
-    reader_attach(script);
-    reader.line = 1;
+    s.reader.project = &s.project;
+    reader_open(s.reader, open_script(s.script, s.project, true), 1);
 
     // The compile pass reads the script up to @FINISH, where it closes it;
     // without a finish block the script stays open to the end.
-    compile_reset();
-    choices_reset();
-    conditions_reset();
+    Script script{s.reader, s.project, s.facts};
     bind_list_marks(s.project);
-    compile(s.project);
+    compile(script, s.compiling, s.choices);
 
-    expand_init();
+    expand_init(s.copying.expander);
     s.copying.buffer = copy_buffer_init();
     tty_puts("\nInstalling ");
     tty_puts(s.project.name ? s.project.name : "");
@@ -112,7 +109,7 @@ void run_install(Session& s) {
         update_autoexec(s.project);
     if (s.project.config)
         update_config(s.project);
-    finish_pass(s.project, s.script, s.copying.buffer);
+    finish_pass(script, s.script, s.copying.buffer, s.copying.expander, s.compiling);
 
     beep();
     wputs(anykey_win, "Installation complete.");

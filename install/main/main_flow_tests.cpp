@@ -9,6 +9,7 @@
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,8 @@ const char* minimal_script = "@DEFINEPROJECT\r\n"
 class MainFlow : public ::testing::Test {
   protected:
     void start(const pc::MachineProfile& profile, const std::string& start_dir) {
-        machine = std::make_unique<pc::Machine>(profile);
-        machine->map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
-        machine->map_fixed('C', c.str());
-        ASSERT_TRUE(machine->set_start(start_dir));
-        machine->attach_console(&op);
         op.keep_attributes = true;
-        pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
+        machine = &test_pc.profile(profile).start(start_dir);
     }
     // Runs the installer to its end; returns the exit status.
     int run() {
@@ -54,17 +48,17 @@ class MainFlow : public ::testing::Test {
         }
         return -1;
     }
-    ~MainFlow() override { pc::bind(nullptr); }
-
     // Every wait is answered with a blank.
     void answer_all() {
         op.on_wait = [](pc::Machine& m, const std::string&) { m.type_key(0x3920); };
     }
 
     Session session{};
-    TempDir a, c;
-    Operator op;
-    std::unique_ptr<pc::Machine> machine;
+    testing_support::TestPc test_pc;
+    TempDir& a = test_pc.floppy('A').folder('A');
+    TempDir& c = test_pc.fixed('C').folder('C');
+    Operator& op = test_pc.console<Operator>();
+    pc::Machine* machine = nullptr;
 };
 
 bool shows(const std::string& screen, const std::string& text) {

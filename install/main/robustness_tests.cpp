@@ -5,6 +5,7 @@
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pc.h"
 #include "tools/mkdist/dist_formats.h"
 
 #include <gtest/gtest.h>
@@ -94,14 +95,8 @@ class Robustness : public ::testing::Test {
     // Runs the installer once; true when it ended as the installer may end.
     bool runs_to_an_end(const std::string& script) {
         a.write("INSTALL.DAT", script);
-        pc::MachineProfile profile = pc::default_profile();
-        pc::Machine machine(profile);
-        machine.map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
-        for (const auto& entry : std::filesystem::directory_iterator(c.path()))
-            std::filesystem::remove_all(entry.path());
-        machine.map_fixed('C', c.str());
-        machine.set_start("A:\\");
-        testing_support::AnsweringConsole console;
+        c.clear();
+        console = testing_support::AnsweringConsole{};
         int waits = 0;
         // Enter at every question, Y for skip questions; then no more keys.
         console.on_wait = [&](pc::Machine& m, const std::string& screen) {
@@ -109,8 +104,7 @@ class Robustness : public ::testing::Test {
                 return;
             m.type_key(screen.find("(Y/N)") != std::string::npos ? 0x1579 : 0x1C0D);
         };
-        machine.attach_console(&console);
-        pc::bind(&machine);
+        test_pc.start("A:\\");
         bool ended = false;
         try {
             install_main();
@@ -119,12 +113,15 @@ class Robustness : public ::testing::Test {
         } catch (const pc::InputExhausted&) {
             ended = true;
         }
-        pc::bind(nullptr);
         last_screens = console.screens;
         return ended;
     }
 
-    TempDir a, c;
+    testing_support::TestPc test_pc;
+    TempDir& a = test_pc.floppy('A').folder('A');
+    TempDir& c = test_pc.fixed('C').folder('C');
+    testing_support::AnsweringConsole& console =
+        test_pc.console<testing_support::AnsweringConsole>();
     std::vector<std::string> last_screens;
 };
 

@@ -2,13 +2,15 @@
 
 #include "install/dos.h"              // the write test on the output drive, dos_free
 #include "install/files/checked_io.h" // drive_size, drive_free
-#include "install/passes/compile.h"   // block_text, drive_table, compile_state
+#include "install/passes/compile.h"   // block_text, drive_table, CompileState
 #include "install/plan/plan.h"        // Project, OptionNode, plan_new, plan_strdup
 #include "install/screen/dialogs.h"   // input_box, wait_key, terminate_install
 #include "install/screen/editor.h"    // select_list and the state that puts its marks
 #include "install/screen/errors.h"    // fatal, the syntax errors, doserror_text, exit_install
 #include "install/screen/screen.h"    // console_win, anykey_win, the cursor and viewport
+#include "install/screen/ui.h"        // the marks of the lists
 #include "install/script/reader.h"    // tokens, expect, get_str, get_number
+#include "install/script/script.h"
 
 #include <algorithm> // std::min, std::max
 #include <cstdio>    // std::snprintf
@@ -16,33 +18,17 @@
 
 namespace {
 
-constexpr int max_group_items = 26;
-constexpr int max_option_items = 250;
-
 // "Done" in an option list with check marks.
 constexpr uint16_t option_done = 32000;
 
-// @GETOUTDRIVE blocks completed: from the second one on, the choice is also
-// the second output drive.
-int out_drive_blocks = 0;
-// @GETGROUPS blocks that added a letter: the first one replaces the default
-// groups of the project block, later ones append.
-int group_blocks = 0;
-
-// The keys of the current group or option list; the list reads them through
-// list_group_keys and list_option_keys while it draws its marks.
-char group_keys[max_group_items];
-uint16_t option_keys[max_option_items];
-
-// The plan whose choices the lists mark.
-const Project* marked = nullptr;
-
-bool group_selected(char letter) {
-    return marked && marked->groups && letter && std::strchr(marked->groups, letter);
+// The marks of a list: the plan's choices.
+bool group_selected(const void* plan, char letter) {
+    const auto* marked = static_cast<const Project*>(plan);
+    return marked->groups && letter && std::strchr(marked->groups, letter);
 }
 
-bool option_selected(uint16_t number) {
-    for (const OptionNode* n = marked ? marked->options : nullptr; n; n = n->next)
+bool option_selected(const void* plan, uint16_t number) {
+    for (const OptionNode* n = static_cast<const Project*>(plan)->options; n; n = n->next)
         if (n->value == number)
             return true;
     return false;
@@ -57,9 +43,9 @@ bool is_letter(int c) {
 
 // "=" and a quoted string after one of a block's own keywords. The string
 // can only be missing when the script ends inside it.
-char* assigned_string() {
-    expect("=");
-    char* text = get_str();
+char* assigned_string(Reader& r) {
+    expect(r, "=");
+    char* text = get_str(r);
     if (!text)
         syntax_unexpected("end of file");
     return text;
@@ -84,17 +70,11 @@ int list_bottom(int count, int rows) {
 
 } // namespace
 
-void choices_reset() {
-    out_drive_blocks = 0;
-    group_blocks = 0;
+void bind_list_marks(const Project& p) {
+    ui().list.plan = {&p, group_selected, option_selected};
 }
 
-void bind_list_marks(Project& p) {
-    marked = &p;
-    list_plan = {group_selected, option_selected};
-}
-
-void ask_disk_type(Project& p) {
+void ask_disk_type(Project& p, CompileState& state) {
     clear_viewport();
     set_cursor(2, 22);
     tty_puts("  Please select the output disk type:");
@@ -104,8 +84,8 @@ void ask_disk_type(Project& p) {
     tty_puts("  floppy diskette, 3.5\" microfloppy diskette, or other REMOVABLE disk\n");
     tty_puts("  please select \"Floppy Disk\".");
 
-    static const char* const items[] = {"Hard Disk", "Floppy Disk"};
-    list_kind = 0;
+    constexpr const char* items[] = {"Hard Disk", "Floppy Disk"};
+    ui().list.kind = 0;
     int chosen = select_list(items, 5, 33, 6, 47, 1, 0);
     if (chosen < 0)
         terminate_install();
@@ -114,17 +94,19 @@ void ask_disk_type(Project& p) {
     else
         p.flags &= static_cast<uint8_t>(~PROJECT_REMOVABLE);
     clear_viewport();
-    compile_state.disk_type_settled = true;
+    state.disk_type_settled = true;
 }
 
-void get_out_drive(Project& p) {
+void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
+    Reader& r = script.reader;
+    Project& p = script.project;
     for (;;) {
-        int16_t token = block_text(p);
+        int16_t token = block_text(script);
         if (token == TK_ENDOUTDRIVE)
             break;
         if (token != TK_PROMPT)
-            syntax_unexpected(reader.token_text);
-        dos_free(assigned_string()); // the list needs no title
+            syntax_unexpected(r.token_text);
+        dos_free(assigned_string(r)); // the list needs no title
     }
 
     // Only drives C to Z are offered: A and B are the diskette drives that
@@ -152,7 +134,7 @@ void get_out_drive(Project& p) {
     char letter = 0;
     for (;;) {
         if (count > 1) {
-            list_kind = 0;
+            ui().list.kind = 0;
             int chosen = select_list(items, 5, 34, list_bottom(count, 11), 45, count - 1, current);
             if (chosen < 0)
                 terminate_install();
@@ -184,24 +166,26 @@ void get_out_drive(Project& p) {
 
     p.disk_free = drive_free(letter);
     p.disk_size = drive_size(letter);
-    if (out_drive_blocks > 0)
+    if (choices.out_drive_blocks > 0)
         p.out_drive2 = letter;
-    ++out_drive_blocks;
+    ++choices.out_drive_blocks;
     clear_viewport();
-    compile_state.disk_type_settled = true;
+    state.disk_type_settled = true;
 }
 
-void get_subdir(Project& p) {
+void get_subdir(Script& script) {
+    Reader& r = script.reader;
+    Project& p = script.project;
     constexpr int width = 65;
     char prompt[100];
     bool prompted = false;
     for (;;) {
-        int16_t token = block_text(p);
+        int16_t token = block_text(script);
         if (token == TK_ENDSUBDIR)
             break;
         if (token != TK_PROMPT)
-            syntax_unexpected(reader.token_text);
-        char* text = assigned_string();
+            syntax_unexpected(r.token_text);
+        char* text = assigned_string(r);
         std::snprintf(prompt, sizeof prompt, "%s", text);
         dos_free(text);
         prompted = true;
@@ -232,27 +216,30 @@ void get_subdir(Project& p) {
     clear_viewport();
 }
 
-void get_groups(Project& p) {
+void get_groups(Script& script, ChoiceState& choices) {
+    Reader& r = script.reader;
+    Project& p = script.project;
+    char* group_keys = choices.group_keys;
     char* texts[max_group_items];
     int count = 0;
     for (;;) {
-        int16_t token = block_text(p);
+        int16_t token = block_text(script);
         if (token == TK_ENDGROUPS)
             break;
         if (token == TK_PROMPT) {
-            dos_free(assigned_string()); // the list needs no title
+            dos_free(assigned_string(r)); // the list needs no title
             continue;
         }
         if (token != TK_SET)
-            syntax_unexpected(reader.token_text);
-        skip_blanks();
-        int16_t c = getch();
+            syntax_unexpected(r.token_text);
+        skip_blanks(r);
+        int16_t c = getch(r);
         if (!is_letter(c))
             syntax_expected("a group designation letter");
         if (count == max_group_items)
             fatal("More than %d %s items: get_groups", max_group_items, "@SET");
         group_keys[count] = upper(c);
-        texts[count++] = assigned_string();
+        texts[count++] = assigned_string(r);
     }
     if (count == 0)
         syntax_expected("@SET");
@@ -265,8 +252,8 @@ void get_groups(Project& p) {
     }
 
     bind_list_marks(p);
-    list_kind = 1;
-    list_group_keys = group_keys;
+    ui().list.kind = 1;
+    ui().list.group_keys = group_keys;
     int left = (80 - width) / 2;
     int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0);
     if (chosen < 0) {
@@ -277,34 +264,37 @@ void get_groups(Project& p) {
 
     // With check marks the item "Z" stands for "none of these".
     char letter = group_keys[chosen];
-    if (!(list_marks && letter == 'Z')) {
-        size_t held = group_blocks > 0 && p.groups ? std::strlen(p.groups) : 0;
+    if (!(ui().list.marks && letter == 'Z')) {
+        size_t held = choices.group_blocks > 0 && p.groups ? std::strlen(p.groups) : 0;
         auto* groups = static_cast<char*>(s_calloc(1, held + 2, "get_groups"));
         if (held)
             std::memcpy(groups, p.groups, held);
         groups[held] = letter;
         p.groups = groups;
-        ++group_blocks;
+        ++choices.group_blocks;
     }
     release(texts, count);
     clear_viewport();
 }
 
-void get_option(Project& p) {
+void get_option(Script& script, ChoiceState& choices) {
+    Reader& r = script.reader;
+    Project& p = script.project;
+    uint16_t* option_keys = choices.option_keys;
     char* texts[max_option_items];
     int count = 0;
-    list_marks = 0;
+    ui().list.marks = 0;
     for (;;) {
-        int16_t token = block_text(p);
+        int16_t token = block_text(script);
         if (token == TK_ENDOPTION)
             break;
         if (token != TK_OPTION)
-            syntax_unexpected(reader.token_text);
-        uint16_t number = get_number();
+            syntax_unexpected(r.token_text);
+        uint16_t number = get_number(r);
         if (count == max_option_items)
             fatal("More than %d %s items: get_option", max_option_items, "@OPTION");
         option_keys[count] = number;
-        texts[count++] = assigned_string();
+        texts[count++] = assigned_string(r);
     }
     if (count == 0)
         syntax_expected("@OPTION");
@@ -314,8 +304,8 @@ void get_option(Project& p) {
         fatal("%s string to long", "@OPTION");
 
     bind_list_marks(p);
-    list_kind = 2;
-    list_option_keys = option_keys;
+    ui().list.kind = 2;
+    ui().list.option_keys = option_keys;
     int left = (80 - width) / 2;
     OptionNode** tail = &p.options;
     while (*tail)
@@ -330,13 +320,13 @@ void get_option(Project& p) {
             terminate_install();
         current = chosen;
         uint16_t number = option_keys[chosen];
-        if (list_marks && number == option_done)
+        if (ui().list.marks && number == option_done)
             break;
         OptionNode* node = plan_new<OptionNode>("get_option");
         node->value = number;
         *tail = node;
         tail = &node->next;
-        if (!list_marks)
+        if (!ui().list.marks)
             break;
     }
     release(texts, count);

@@ -3,23 +3,42 @@
 // its text, asks, and leaves the answer in the Project.
 #pragma once
 
+#include <cstdint>
+
+struct CompileState;
 struct Project;
+struct Script;
+
+constexpr int max_group_items = 26;
+constexpr int max_option_items = 250;
+
+// What the question blocks keep between one block and the next.
+struct ChoiceState {
+    // @GETOUTDRIVE blocks completed: from the second one on, the choice is
+    // also the second output drive.
+    int out_drive_blocks = 0;
+    // @GETGROUPS blocks that added a letter: the first one replaces the
+    // default groups of the project block, later ones append.
+    int group_blocks = 0;
+    // The keys of the current group or option list; the list reads them
+    // while it draws its marks.
+    char group_keys[max_group_items] = {};
+    uint16_t option_keys[max_option_items] = {};
+};
 
 // Asks whether the output disk is a hard disk or a floppy; sets `removable`
 // and settles the disk type.
-void ask_disk_type(Project& p);
+void ask_disk_type(Project& p, CompileState& state);
 // Reads a block after @GETOUTDRIVE through @ENDOUTDRIVE, lets the user pick a
 // writable drive from C: to Z: and measures it.
-void get_out_drive(Project& p);
+void get_out_drive(Script& script, CompileState& state, ChoiceState& choices);
 // Reads a block after @GETSUBDIR through @ENDSUBDIR and edits `subdir`.
-void get_subdir(Project& p);
+void get_subdir(Script& script);
 // Reads a block after @GETGROUPS through @ENDGROUPS and adds the chosen group.
-void get_groups(Project& p);
+void get_groups(Script& script, ChoiceState& choices);
 // Reads a block after @GETOPTION through @ENDOPTION and appends the chosen
 // options.
-void get_option(Project& p);
-// The block counts as at program start.
-void choices_reset();
+void get_option(Script& script, ChoiceState& choices);
 // Lets the selection lists mark the items that `p` has selected: group
 // letters in `groups`, option numbers in `options`.
-void bind_list_marks(Project& p);
+void bind_list_marks(const Project& p);

@@ -7,11 +7,14 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
+#include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/answering_console.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/test_pc.h"
 
 #include "tests/support/golden.h"
 
@@ -25,8 +28,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-using testing_support::TempDir;
 
 namespace {
 
@@ -52,32 +53,24 @@ class Choices : public ::testing::Test {
             dos_close(reader.file);
         reader.file = -1;
         reader.project = nullptr;
-        list_plan = {nullptr, nullptr};
-        pc::bind(nullptr);
     }
 
     // A machine with the given drives (A and B removable, the others fixed),
     // the script on the first of them, and the screen as the main flow
     // leaves it after the banner: a frame and the viewport inside it.
     void start(const std::string& letters = "ACDE") {
-        machine = std::make_unique<pc::Machine>();
         answers = Answers{};
         for (char letter : letters) {
-            std::string folder = drives.dir(std::string(1, letter));
             if (letter == 'A' || letter == 'B')
-                machine->map_removable(letter, {pc::Medium{folder, false, pc::Capacity::M1_44}});
+                test_pc.floppy(letter);
             else
-                machine->map_fixed(letter, folder);
+                test_pc.fixed(letter);
         }
         script_drive = letters[0];
-        ASSERT_TRUE(machine->set_start(std::string(1, script_drive) + ":\\"));
-        machine->attach_console(&answers);
-        pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
-        compile_reset();
-        choices_reset();
+        machine = &test_pc.start(std::string(1, script_drive) + ":\\");
+        compile_state = CompileState{};
+        choices = ChoiceState{};
+        reader = Reader{};
         dos_set_critical_handler(critical_handler);
         screen_init();
         draw_box(0, 0, 24, 79, 4, 0x0F);
@@ -93,21 +86,17 @@ class Choices : public ::testing::Test {
     }
 
     // The host folder behind a drive.
-    std::string folder(char letter) const {
-        return (drives.path() / std::string(1, letter)).string();
-    }
+    std::string folder(char letter) const { return test_pc.folder(letter).str(); }
 
     // Opens `script` as INSTALL.DAT on the script drive, line 1.
     void open(const std::string& script) {
         if (reader.file >= 0)
             dos_close(reader.file);
         std::ofstream(folder(script_drive) + "/INSTALL.DAT", std::ios::binary) << script;
-        reset_reader();
         std::string path = std::string(1, script_drive) + ":\\INSTALL.DAT";
         int h = dos_open(path.c_str(), DOS_READ, DOS_BINARY);
         ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
+        reader_open(reader, h, 1);
     }
 
     enum class End { Returned, Exited, Stopped };
@@ -124,19 +113,19 @@ class Choices : public ::testing::Test {
         answers.answer(keys);
         open(script);
         try {
-            for (int16_t token; (token = get_token()) != END;) {
+            for (int16_t token; (token = get_token(reader)) != END;) {
                 switch (token) {
                 case TK_GETOUTDRIVE:
-                    get_out_drive(project);
+                    get_out_drive(in, compile_state, choices);
                     break;
                 case TK_GETSUBDIR:
-                    get_subdir(project);
+                    get_subdir(in);
                     break;
                 case TK_GETGROUPS:
-                    get_groups(project);
+                    get_groups(in, choices);
                     break;
                 case TK_GETOPTION:
-                    get_option(project);
+                    get_option(in, choices);
                     break;
                 default:
                     ADD_FAILURE() << "no block at " << reader.token_text;
@@ -166,11 +155,17 @@ class Choices : public ::testing::Test {
         testing_support::expect_golden(PASSES_TESTDATA, name, actual);
     }
 
-    TempDir drives;
-    std::unique_ptr<pc::Machine> machine;
-    Answers answers;
+    testing_support::TestPc test_pc;
+    pc::Machine* machine = nullptr;
+    Answers& answers = test_pc.installer_screen().console<Answers>();
     char script_drive = 'C';
     Project project{};
+    Reader reader{};
+    Facts facts{};
+    Script in{reader, project, facts};
+    CompileState compile_state{};
+    ChoiceState choices{};
+    Ui& ui = test_pc.ui();
 };
 
 // --- The disk type --------------------------------------------------------------------
@@ -185,7 +180,7 @@ TEST_F(Choices, DiskTypeSetsRemovable) {
         start();
         project.flags = static_cast<uint8_t>(k.removable ? 0 : PROJECT_REMOVABLE);
         answers.answer({k.keys});
-        ask_disk_type(project);
+        ask_disk_type(project, compile_state);
         EXPECT_EQ((project.flags & PROJECT_REMOVABLE) != 0, k.removable) << k.keys;
         EXPECT_TRUE(compile_state.disk_type_settled) << k.keys;
         // The viewport is cleared behind the question.
@@ -200,7 +195,7 @@ TEST_F(Choices, EscapeInTheDiskTypeListEndsTheInstallation) {
     answers.answer({"{Esc}", " "});
     int status = -1;
     try {
-        ask_disk_type(project);
+        ask_disk_type(project, compile_state);
     } catch (const pc::ProgramExit& e) {
         status = e.status;
     }
@@ -514,7 +509,7 @@ TEST_F(Choices, GroupZUnderCheckAddsNothing) {
 TEST_F(Choices, GroupListMarksTheSelectedGroups) {
     // @CHECK before the block stays in force; A and C are the defaults.
     start();
-    list_marks = 1;
+    ui.list.marks = 1;
     Outcome o = run(groups_block, {"{Enter}"});
     ASSERT_EQ(o.end, End::Returned) << o.screen;
     expect_golden("groups.txt", answers.screens.front());
@@ -621,14 +616,14 @@ TEST_F(Choices, CheckedOptionListMarksTheChosenItems) {
 TEST_F(Choices, OneOptionWithoutCheck) {
     // @CHECK from before the block does not count: the block clears it.
     start();
-    list_marks = 1;
+    ui.list.marks = 1;
     project.options = plan_new<OptionNode>("test");
     project.options->value = 7;
     std::string script = "@GETOPTION @OPTION 1 = \"One\" @OPTION 32000 = \"Last\" @ENDOPTION";
     Outcome o = run(script, {"{Down}{Enter}"});
     ASSERT_EQ(o.end, End::Returned) << o.screen;
     EXPECT_EQ(options(), (std::vector<uint16_t>{7, 32000}));
-    EXPECT_EQ(list_marks, 0);
+    EXPECT_EQ(ui.list.marks, 0);
     // No mark column: 7 is not in this list and 32000 was not chosen yet.
     EXPECT_FALSE(shows(answers.screens.front(), "█X"));
 }

@@ -11,13 +11,13 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 
 #include <cstring>
-
-CompileState compile_state = {true, false, 0, 0};
 
 namespace {
 
@@ -42,19 +42,19 @@ void measure_output(Project& p) {
 }
 
 // "=" and a quoted string; `what` names the value when it is missing.
-char* assigned_string(const char* what) {
-    expect("=");
-    char* value = get_str();
+char* assigned_string(Reader& r, const char* what) {
+    expect(r, "=");
+    char* value = get_str(r);
     if (!value)
         syntax_expected(what);
     return value;
 }
 
 // "=" and the letter that is the next character after blanks.
-char assigned_letter() {
-    expect("=");
-    skip_blanks();
-    int16_t c = getch();
+char assigned_letter(Reader& r) {
+    expect(r, "=");
+    skip_blanks(r);
+    int16_t c = getch(r);
     if (!is_letter(c))
         syntax_expected("a drive letter");
     return upper(c);
@@ -62,20 +62,20 @@ char assigned_letter() {
 
 // The destination directory of @SUBDIR: a quoted string, or @GETENV and the
 // name of a variable; always with a backslash at each end.
-char* subdir_value() {
-    expect("=");
-    skip_blanks();
-    int16_t c = peek();
+char* subdir_value(Reader& r) {
+    expect(r, "=");
+    skip_blanks(r);
+    int16_t c = peek(r);
     const char* directory = nullptr;
     char* text = nullptr;
     if (c == '"') {
-        text = get_str();
+        text = get_str(r);
         directory = text;
     } else if (c == '@') {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         if (token != TK_GETENV)
-            syntax_unexpected(reader.token_text);
-        char* name = get_str();
+            syntax_unexpected(r.token_text);
+        char* name = get_str(r);
         if (!name)
             syntax_expected("the environment variable name");
         directory = dos_getenv(name);
@@ -98,50 +98,46 @@ char* subdir_value() {
     return result;
 }
 
-void requires_value(Project& p) {
-    skip_blanks();
-    int16_t c = peek();
+void requires_value(Reader& r, Project& p, CompileState& state) {
+    skip_blanks(r);
+    int16_t c = peek(r);
     if (c >= '0' && c <= '9') {
-        uint32_t size = get_size();
+        uint32_t size = get_size(r);
         if (size == 0)
             syntax_expected("a project file space requirement number");
         p.space_required = size;
     } else if (c == '@') {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         if (token != TK_HARDDISK)
-            syntax_unexpected(reader.token_text);
+            syntax_unexpected(r.token_text);
         p.flags &= static_cast<uint8_t>(~PROJECT_REMOVABLE);
         p.disk_size = 0x7FFFFFFF;
-        compile_state.disk_type_settled = true;
+        state.disk_type_settled = true;
     } else {
         syntax_expected("a number");
     }
 }
 
-void welcome(Project& p) {
+void welcome(Script& script) {
     for (;;) {
-        int16_t token = block_text(p);
+        int16_t token = block_text(script);
         if (token == TK_ENDWELCOME) {
             clear_viewport();
             return;
         }
-        syntax_unexpected(reader.token_text);
+        syntax_unexpected(script.reader.token_text);
     }
 }
 
 // A token that none of the statements takes: a conditional, or an error.
-void other(Project& p, int16_t token) {
+void other(Script& script, int16_t token) {
     if (token == END)
         syntax_unexpected("end of file");
-    if (!conditional(p, token))
-        syntax_unexpected(reader.token_text);
+    if (!conditional(script, token))
+        syntax_unexpected(script.reader.token_text);
 }
 
 } // namespace
-
-void compile_reset() {
-    compile_state = CompileState{true, false, 0, 0};
-}
 
 void drive_table(bool exists[100]) {
     int current = dos_get_drive();
@@ -163,38 +159,40 @@ char existing_drive_at_or_below(char letter) {
     return letter;
 }
 
-void get_project(Project& p) {
+void get_project(Script& script, CompileState& state) {
+    Reader& r = script.reader;
+    Project& p = script.project;
     for (;;) {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         switch (token) {
         case TK_NAME: {
-            char* name = assigned_string("the project textual name");
+            char* name = assigned_string(r, "the project textual name");
             if (std::strlen(name) > 30)
                 fatal("The product name must be less than 30 chars long");
             p.name = name;
             break;
         }
         case TK_VERSION:
-            p.version = assigned_string("the project version number");
+            p.version = assigned_string(r, "the project version number");
             break;
         case TK_INDRIVE:
-            p.in_drive = assigned_letter();
+            p.in_drive = assigned_letter(r);
             break;
         case TK_OUTDRIVE:
-            p.out_drive = existing_drive_at_or_below(assigned_letter());
+            p.out_drive = existing_drive_at_or_below(assigned_letter(r));
             break;
         case TK_GROUP:
-            p.groups = assigned_string("the project default group(s)");
+            p.groups = assigned_string(r, "the project default group(s)");
             upper_case(p.groups);
             break;
         case TK_SUBDIR:
-            p.subdir = subdir_value();
+            p.subdir = subdir_value(r);
             break;
         case TK_VERIFY:
             p.flags |= PROJECT_VERIFY;
             break;
         case TK_REQUIRES:
-            requires_value(p);
+            requires_value(r, p, state);
             break;
         case TK_ENDPROJECT:
             if (!p.out_drive)
@@ -207,29 +205,31 @@ void get_project(Project& p) {
                 syntax_expected("@VERSION");
             return;
         default:
-            other(p, token);
+            other(script, token);
             break;
         }
     }
 }
 
-int16_t block_text(Project& p) {
+int16_t block_text(Script& script) {
+    Reader& r = script.reader;
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(r);
         if (c == END)
             syntax_unexpected("end of file");
         if (c != '@') {
             tty_putc(c);
             continue;
         }
-        unreadch(c);
-        int16_t token = get_token();
-        if (!text_keyword(p, token) && !conditional(p, token))
+        unreadch(r, c);
+        int16_t token = get_token(r);
+        if (!text_keyword(script, token) && !conditional(script, token))
             return token;
     }
 }
 
-bool text_keyword(Project& p, int16_t token) {
+bool text_keyword(Script& script, int16_t token) {
+    const Project& p = script.project;
     switch (token) {
     case TK_CLS:
         clear_viewport();
@@ -240,7 +240,7 @@ bool text_keyword(Project& p, int16_t token) {
     case TK_ABORT:
         terminate_install();
     case TK_CHECK:
-        list_marks = true;
+        ui().list.marks = true;
         return true;
     case TK_NAME:
         tty_puts(p.name ? p.name : "");
@@ -264,89 +264,91 @@ bool text_keyword(Project& p, int16_t token) {
     default:
         if (!is_value_keyword(token))
             return false;
-        wputs(console_win, "%lu", static_cast<unsigned long>(operand(p, token)));
+        wputs(console_win, "%lu", static_cast<unsigned long>(operand(script, token)));
         return true;
     }
 }
 
-void compile(Project& p) {
-    compile_state.finish_position = 0;
-    entries_reset();
+void compile(Script& script, CompileState& state, ChoiceState& choices) {
+    Reader& r = script.reader;
+    Project& p = script.project;
+    state.finish_position = 0;
+    DiskParser parser{};
 
-    int16_t token = get_token();
+    int16_t token = get_token(r);
     if (token != TK_DEFINEPROJECT)
         syntax_expected("@DEFINEPROJECT");
-    unget_token(token);
+    unget_token(r, token);
 
     for (bool finished = false; !finished;) {
-        token = get_token();
+        token = get_token(r);
         switch (token) {
         case END:
             finished = true;
             break;
         case TK_DEFINEPROJECT:
-            get_project(p);
+            get_project(script, state);
             break;
         case TK_DEFINEDISK:
-            if (compile_state.first_disk) {
-                if (!compile_state.disk_type_settled)
-                    ask_disk_type(p);
+            if (state.first_disk) {
+                if (!state.disk_type_settled)
+                    ask_disk_type(p, state);
                 if (p.disk_size == 0)
                     measure_output(p);
-                compile_state.first_disk = false;
+                state.first_disk = false;
             }
-            get_disk(p);
+            get_disk(script, parser);
             break;
         case TK_GETGROUPS:
         case TK_GETOPTION:
-            if (!compile_state.first_disk)
+            if (!state.first_disk)
                 fatal("%s blocks must appear before any %s blocks: compile",
                       token == TK_GETGROUPS ? "@GETGROUPS" : "@GETOPTION", "@DEFINEDISK");
             if (token == TK_GETGROUPS)
-                get_groups(p);
+                get_groups(script, choices);
             else
-                get_option(p);
+                get_option(script, choices);
             break;
         case TK_GETOUTDRIVE:
-            get_out_drive(p);
-            compile_state.disk_type_settled = true;
+            get_out_drive(script, state, choices);
+            state.disk_type_settled = true;
             break;
         case TK_GETSUBDIR:
-            get_subdir(p);
+            get_subdir(script);
             break;
         case TK_SETAUTOEXEC:
-            get_autoexec(p);
+            get_autoexec(script);
             break;
         case TK_SETCONFIG:
-            get_config(p);
+            get_config(script);
             break;
         case TK_WELCOME:
-            welcome(p);
+            welcome(script);
             break;
         case TK_CHECK:
-            list_marks = true;
+            ui().list.marks = true;
             break;
         case TK_FINISH:
-            if (compile_state.first_disk)
+            if (state.first_disk)
                 syntax_expected("@DEFINEDISK");
-            compile_state.finish_position = reader_position();
-            compile_state.finish_line = reader.line;
-            dos_close(reader.file);
-            reader.file = -1;
+            state.finish_position = r.token_end;
+            state.finish_line = r.token_end_line;
+            dos_close(r.file);
+            r.file = -1;
             finished = true;
             break;
         default:
-            other(p, token);
+            other(script, token);
             break;
         }
     }
 
-    if (compile_state.first_disk)
+    if (state.first_disk)
         syntax_expected("@DEFINEDISK");
     if (p.out_drive)
         p.out_drive = existing_drive_at_or_below(p.out_drive);
-    if (!compile_state.disk_type_settled)
-        ask_disk_type(p);
+    if (!state.disk_type_settled)
+        ask_disk_type(p, state);
     if (p.disk_size == 0 && p.disk_free == 0)
         measure_output(p);
     if (p.in_drive == p.out_drive)

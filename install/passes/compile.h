@@ -5,31 +5,31 @@
 
 #include <cstdint>
 
-struct Project;
+struct ChoiceState;
+struct Script;
 
-// Compile state, reset by the main flow before the pass.
+// What the compile pass learns beyond the plan; the finish pass reads the
+// place of its block.
 struct CompileState {
-    bool first_disk;          // true until the first @DEFINEDISK block has started
-    bool disk_type_settled;   // the output disk type is known
-    uint32_t finish_position; // just after @FINISH; 0 = no finish block
-    int16_t finish_line;      // the line there
+    bool first_disk = true;         // true until the first @DEFINEDISK block has started
+    bool disk_type_settled = false; // the output disk type is known
+    uint32_t finish_position = 0;   // just after @FINISH; 0 = no finish block
+    int16_t finish_line = 0;        // the line there
 };
-extern CompileState compile_state;
-void compile_reset();
 
 // Runs the pass on the reader's open script up to @FINISH (closing the
 // script) or its end, then checks the plan.
-void compile(Project& p);
+void compile(Script& script, CompileState& state, ChoiceState& choices);
 // Reads one project block after @DEFINEPROJECT through @ENDPROJECT.
-void get_project(Project& p);
+void get_project(Script& script, CompileState& state);
 
 // Displayed text: writes the block's characters at the cursor of console_win
 // and handles the text keywords and conditionals in it; returns the first
 // token that is neither, its arguments unread, for the block to handle (its
 // own keywords) or refuse. END is fatal ("end of file" not expected).
-int16_t block_text(Project& p);
+int16_t block_text(Script& script);
 // Handles one keyword met in displayed text; returns whether it did.
-bool text_keyword(Project& p, int16_t token);
+bool text_keyword(Script& script, int16_t token);
 
 // exists[i] is true when drive number i (0 = A) exists: each of the 100
 // numbers is selected in turn, and the drive that was current is selected

@@ -14,9 +14,6 @@ class ScriptCompile : public ScriptFixture {
   protected:
     ScriptCompile() {
         machine->map_fixed('D', d.str());
-        compile_reset();
-        choices_reset();
-        conditions_reset();
         project.in_drive = 'A';
     }
 
@@ -36,9 +33,11 @@ class ScriptCompile : public ScriptFixture {
 
     void run(const std::string& text) {
         open(text);
-        compile(project);
+        compile(in, compile_state, choices);
     }
 
+    CompileState compile_state{};
+    ChoiceState choices{};
     testing_support::TempDir d;
 };
 
@@ -73,7 +72,7 @@ TEST_F(ScriptCompile, SubdirectoryForms) {
     for (const Case& k : cases) {
         project = Project{};
         project.in_drive = 'A';
-        compile_reset();
+        compile_state = CompileState{};
         run(script(k.line));
         EXPECT_STREQ(project.subdir, k.subdir) << k.line;
     }
@@ -95,7 +94,7 @@ TEST_F(ScriptCompile, FinishSavesPositionAndLineAndClosesTheScript) {
 }
 
 TEST_F(ScriptCompile, WelcomeShowsTextAndValues) {
-    probes_init();
+    probes_init(facts);
     set_viewport(1, 1, 23, 78);
     clear_viewport();
     // The pause waits for a key that is not typed: the screen is the one of
@@ -145,9 +144,36 @@ TEST_F(ScriptCompile, Errors) {
     for (const Case& k : cases) {
         project = Project{};
         project.in_drive = 'A';
-        compile_reset();
+        compile_state = CompileState{};
         std::string screen = error_screen([&] { run(k.script); });
         EXPECT_NE(screen.find(k.message), std::string::npos) << k.script << "\n" << screen;
+    }
+}
+
+TEST_F(ScriptCompile, SyntaxErrorsNameTheLineOfTheirTokenInEveryLineEnding) {
+    // "|" stands for the line end; the token named may end its line or not.
+    const char* cases[][2] = {
+        {"@DEFINEPROJECT||@FOO|", "Line: 3 Syntax Error: \"@FOO\" was not expected"},
+        {"@DEFINEPROJECT||@FOO @NAME|", "Line: 3 Syntax Error: \"@FOO\" was not expected"},
+        {"@DEFINEPROJECT|@NAME = \"x\"|word|", "Line: 3 Syntax Error: \"word\" was not expected"},
+        {"@DEFINEPROJECT|/* a|b */|@FOO|", "Line: 4 Syntax Error: \"@FOO\" was not expected"},
+        {"@DEFINEPROJECT|@VERSION =|12|", "Line: 3 Syntax Error: \"\"\" expected but not found"},
+        {"@DEFINEPROJECT|@REQUIRES|@FILE|@NAME",
+         "Line: 3 Syntax Error: \"@FILE\" was not expected"},
+    };
+    for (const char* eol : {"\r\n", "\n"}) {
+        for (const auto& k : cases) {
+            std::string text = k[0];
+            for (size_t at; (at = text.find('|')) != std::string::npos;)
+                text.replace(at, 1, eol);
+            project = Project{};
+            project.in_drive = 'A';
+            compile_state = CompileState{};
+            std::string screen = error_screen([&] { run(text); });
+            EXPECT_NE(screen.find(k[1]), std::string::npos)
+                << (eol[1] ? "CR LF: " : "LF: ") << k[0] << "\n"
+                << screen;
+        }
     }
 }
 

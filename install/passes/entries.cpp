@@ -4,21 +4,14 @@
 #include "install/plan/plan.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 
 #include <cstring>
 
 namespace {
-
-// The disk parser's state.
-struct DiskParser {
-    bool library_mode;
-    FileDef* library;
-    FileDef* last;
-    char* pending_label; // a working-disk label waiting for the next applied specification
-};
-DiskParser parser;
 
 constexpr size_t out_limit = 500;
 
@@ -89,26 +82,26 @@ bool out_class(int16_t token, uint32_t& threshold) {
 
 // A quoted working-disk label ahead of an output name, and its colon. The
 // label counts only when the output disk is a floppy; returns it or none.
-char* out_label(const Project& p) {
+char* out_label(Reader& r, const Project& p) {
     char* label = nullptr;
     if (p.flags & PROJECT_REMOVABLE) {
-        unreadch('"');
-        label = get_str();
+        unreadch(r, '"');
+        label = get_str(r);
     } else {
         int16_t c;
         do
-            c = getch();
+            c = getch(r);
         while (c != '"' && c != END);
     }
-    expect(":");
+    expect(r, ":");
     return label;
 }
 
-void other(Project& p, int16_t token) {
+void other(Script& script, int16_t token) {
     if (token == END)
         syntax_unexpected("end of file");
-    if (!conditional(p, token))
-        syntax_unexpected(reader.token_text);
+    if (!conditional(script, token))
+        syntax_unexpected(script.reader.token_text);
 }
 
 bool option_chosen(const Project& p, uint32_t option) {
@@ -130,7 +123,7 @@ bool selected(const Project& p, const char* groups, bool has_option, uint32_t op
     return !has_option || option_chosen(p, option);
 }
 
-void link(DiskDef& disk, FileDef* entry) {
+void link(DiskParser& parser, DiskDef& disk, FileDef* entry) {
     if (parser.library_mode && parser.last == parser.library)
         parser.library->members = entry;
     else if (!parser.library_mode && !disk.files)
@@ -140,10 +133,10 @@ void link(DiskDef& disk, FileDef* entry) {
     parser.last = entry;
 }
 
-FileDef* begin_library(DiskDef& disk) {
+FileDef* begin_library(Reader& r, DiskParser& parser, DiskDef& disk) {
     if (parser.library_mode)
         syntax_unexpected("@BEGINLIB");
-    char* file = get_fname();
+    char* file = get_fname(r);
     if (!file)
         syntax_expected("a library filename");
     upper_case(file);
@@ -160,7 +153,7 @@ FileDef* begin_library(DiskDef& disk) {
     set_file_kind(*library, KIND_LIBRARY);
     library->flags |= FILE_CHECK_CRC;
     // A library is linked like a file of the disk.
-    link(disk, library);
+    link(parser, disk, library);
     parser.library = library;
     parser.library_mode = true;
     return library;
@@ -168,17 +161,19 @@ FileDef* begin_library(DiskDef& disk) {
 
 // @OUTABS: a full path on a drive, the project's output drive when @OUTDRIVE
 // leads it.
-void out_absolute(Project& p, FileDef& entry) {
+void out_absolute(Script& script, FileDef& entry) {
+    Reader& r = script.reader;
+    const Project& p = script.project;
     entry.flags |= FILE_ABSOLUTE;
-    skip_blanks();
-    if (peek() == '@') {
-        int16_t token = get_token();
+    skip_blanks(r);
+    if (peek(r) == '@') {
+        int16_t token = get_token(r);
         if (token == TK_OUTDRIVE)
-            unreadch(static_cast<uint8_t>(p.out_drive));
-        else if (!conditional(p, token))
-            syntax_unexpected(reader.token_text);
+            unreadch(r, static_cast<uint8_t>(p.out_drive));
+        else if (!conditional(script, token))
+            syntax_unexpected(r.token_text);
     }
-    char* name = get_fname();
+    char* name = get_fname(r);
     if (!name)
         syntax_expected("output filename");
     if (std::strlen(name) < 3 || name[2] != '\\')
@@ -189,11 +184,9 @@ void out_absolute(Project& p, FileDef& entry) {
 
 } // namespace
 
-void entries_reset() {
-    parser = DiskParser{false, nullptr, nullptr, nullptr};
-}
-
-void parse_out(Project& p, FileDef& entry) {
+void parse_out(Script& script, DiskParser& parser, FileDef& entry) {
+    Reader& r = script.reader;
+    const Project& p = script.project;
     entry.out_label = parser.pending_label;
     parser.pending_label = nullptr;
 
@@ -216,23 +209,23 @@ void parse_out(Project& p, FileDef& entry) {
     if (std::strlen(entry.name) < sizeof source_base)
         split_path(entry.name, nullptr, nullptr, source_base, source_ext);
 
-    skip_blanks();
+    skip_blanks(r);
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(r);
         if (c == END) {
-            unreadch(c);
+            unreadch(r, c);
             return;
         }
         c = upper(c);
         if (c == '"') {
-            if (char* label = out_label(p))
+            if (char* label = out_label(r, p))
                 entry.out_label = label;
             n = 0;
             buffer[0] = '\0';
         } else if (c == '@') {
-            unreadch(c);
-            if (get_token() != TK_ATAT)
-                syntax_unexpected(reader.token_text);
+            unreadch(r, c);
+            if (get_token(r) != TK_ATAT)
+                syntax_unexpected(r.token_text);
             add_char('@');
         } else if (c == '*') {
             add(n > 0 && buffer[n - 1] == '.' ? source_ext : source_base);
@@ -253,24 +246,26 @@ void parse_out(Project& p, FileDef& entry) {
     }
 }
 
-void skip_out(Project& p) {
+void skip_out(Script& script, DiskParser& parser) {
+    Reader& r = script.reader;
+    const Project& p = script.project;
     parser.pending_label = nullptr;
-    skip_blanks();
+    skip_blanks(r);
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(r);
         if (c == END) {
-            unreadch(c);
+            unreadch(r, c);
             return;
         }
         c = upper(c);
         if (c == '"') {
-            if (char* label = out_label(p))
+            if (char* label = out_label(r, p))
                 parser.pending_label = label;
         } else if (c == '@') {
-            unreadch(c);
-            int16_t token = get_token();
-            if (token != TK_ATAT && !conditional(p, token))
-                syntax_unexpected(reader.token_text);
+            unreadch(r, c);
+            int16_t token = get_token(r);
+            if (token != TK_ATAT && !conditional(script, token))
+                syntax_unexpected(r.token_text);
         } else if (c == '*' || c == ':' || c == '\\' || is_name_char(c)) {
             continue;
         } else {
@@ -279,14 +274,16 @@ void skip_out(Project& p) {
     }
 }
 
-FileDef* get_file(Project& p) {
+FileDef* get_file(Script& script, DiskParser& parser) {
+    Reader& r = script.reader;
+    const Project& p = script.project;
     auto* entry = plan_new<FileDef>("get_file");
     bool member = parser.library_mode;
     if (member) {
         set_file_kind(*entry, KIND_MEMBER);
         entry->flags |= FILE_CHECK_CRC;
     }
-    entry->name = get_fname();
+    entry->name = get_fname(r);
     if (!entry->name)
         syntax_expected("a file name");
     upper_case(entry->name);
@@ -295,27 +292,27 @@ FileDef* get_file(Project& p) {
     bool has_option = false;
     uint32_t option = 0;
     for (bool done = false; !done;) {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         uint32_t threshold = 0;
         if (out_class(token, threshold)) {
             if (token == TK_APPENDTO)
                 entry->flags |= FILE_APPEND;
             if (threshold * 1024 <= p.disk_size)
-                parse_out(p, *entry);
+                parse_out(script, parser, *entry);
             else
-                skip_out(p);
+                skip_out(script, parser);
             continue;
         }
         switch (token) {
         case TK_SIZE: {
-            uint32_t size = get_size();
+            uint32_t size = get_size(r);
             if (size == 0)
                 syntax_expected("a file size");
             entry->size = entry->stored_size = size;
             break;
         }
         case TK_CRC: {
-            uint16_t crc = get_number();
+            uint16_t crc = get_number(r);
             if (crc == 0)
                 syntax_expected("CRC number");
             if (!member) {
@@ -329,21 +326,21 @@ FileDef* get_file(Project& p) {
                 entry->flags |= FILE_DECOMPRESS;
             break;
         case TK_GROUP:
-            groups = get_text();
+            groups = get_text(r);
             if (!groups)
                 syntax_expected("group letter(s)");
             upper_case(groups);
             break;
         case TK_OPTION:
-            option = get_size();
+            option = get_size(r);
             has_option = true;
             break;
         case TK_OUTABS:
-            out_absolute(p, *entry);
+            out_absolute(script, *entry);
             break;
         case TK_SETMACRO: {
-            expect("=");
-            char* text = get_str();
+            expect(r, "=");
+            char* text = get_str(r);
             if (!text)
                 syntax_expected("macro substitution text");
             upper_case(text);
@@ -355,17 +352,17 @@ FileDef* get_file(Project& p) {
             // Existing output files are always replaced.
             break;
         case TK_CHECK:
-            list_marks = true;
+            ui().list.marks = true;
             break;
         case TK_FILE:
         case TK_BEGINLIB:
         case TK_ENDLIB:
         case TK_ENDDISK:
-            unget_token(token);
+            unget_token(r, token);
             done = true;
             break;
         default:
-            other(p, token);
+            other(script, token);
             break;
         }
     }
@@ -379,7 +376,9 @@ FileDef* get_file(Project& p) {
     return nullptr;
 }
 
-void get_disk(Project& p) {
+void get_disk(Script& script, DiskParser& parser) {
+    Reader& r = script.reader;
+    Project& p = script.project;
     auto* disk = plan_new<DiskDef>("get_disk");
     DiskDef** tail = &p.disks;
     while (*tail)
@@ -390,18 +389,18 @@ void get_disk(Project& p) {
     parser.last = nullptr;
 
     for (;;) {
-        int16_t token = get_token();
+        int16_t token = get_token(r);
         switch (token) {
         case TK_LABEL:
-            expect("=");
-            disk->label = get_str();
+            expect(r, "=");
+            disk->label = get_str(r);
             break;
         case TK_FILE:
-            if (FileDef* entry = get_file(p))
-                link(*disk, entry);
+            if (FileDef* entry = get_file(script, parser))
+                link(parser, *disk, entry);
             break;
         case TK_BEGINLIB:
-            begin_library(*disk);
+            begin_library(r, parser, *disk);
             break;
         case TK_ENDLIB:
             if (!parser.library_mode)
@@ -416,7 +415,7 @@ void get_disk(Project& p) {
                 syntax_expected("@LABEL");
             return;
         default:
-            other(p, token);
+            other(script, token);
             break;
         }
     }

@@ -4,19 +4,25 @@
 
 #include <cstdint>
 
-struct Project;
 struct FileDef;
+struct Script;
+
+// The disk parser's state; the compile pass keeps one for its length.
+struct DiskParser {
+    bool library_mode = false;
+    FileDef* library = nullptr;
+    FileDef* last = nullptr;
+    char* pending_label =
+        nullptr; // a working-disk label waiting for the next applied specification
+};
 
 // Reads one disk block after @DEFINEDISK through @ENDDISK and appends its
 // DiskDef to the project's disks.
-void get_disk(Project& p);
+void get_disk(Script& script, DiskParser& parser);
 // Reads one entry after @FILE; returns it, or none when the user's groups and
 // options do not select it.
-FileDef* get_file(Project& p);
+FileDef* get_file(Script& script, DiskParser& parser);
 // Reads one output specification into the entry.
-void parse_out(Project& p, FileDef& entry);
+void parse_out(Script& script, DiskParser& parser, FileDef& entry);
 // Reads one output specification that does not apply, keeping its label.
-void skip_out(Project& p);
-
-// The disk parser's state at the start of the compile pass (no pending label).
-void entries_reset();
+void skip_out(Script& script, DiskParser& parser);

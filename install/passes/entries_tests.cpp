@@ -16,19 +16,20 @@ class ScriptEntries : public ScriptFixture {
         project.subdir = plan_strdup("\\OMB\\", "test");
         project.name = plan_strdup("Demo", "test");
         project.disk_size = 0x7FFFFFFF;
-        entries_reset();
     }
 
     // Reads "@DEFINEDISK ..." and returns the new disk.
     DiskDef* disk(const std::string& script) {
         open(script);
-        EXPECT_EQ(get_token(), TK_DEFINEDISK);
-        get_disk(project);
+        EXPECT_EQ(get_token(reader), TK_DEFINEDISK);
+        get_disk(in, parser);
         DiskDef* d = project.disks;
         while (d && d->next)
             d = d->next;
         return d;
     }
+
+    DiskParser parser{};
 
     void choose_groups(const char* groups) { project.groups = plan_strdup(groups, "test"); }
     void choose_option(uint16_t value) {

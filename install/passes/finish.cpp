@@ -10,15 +10,12 @@
 #include "install/screen/screen.h"  // screen_reset, teletype output, get_key
 #include "install/script/conditions.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "install/script/script_file.h" // open_script, script_path
 
 #include <cstring>
 
 namespace {
-
-// The copy of the project the block reopens the script with and substitutes
-// from. It outlives the pass, so the reader never points at a dead record.
-Project finish_project;
 
 // The command tail of DOS holds 128 bytes: its length, the switch character,
 // "c ", the command and the closing carriage return.
@@ -45,17 +42,17 @@ uint8_t read_key() {
 
 // The programs the block starts get the memory the installation no longer
 // needs: the copy buffer and the decompressor's buffers.
-void release_buffers(CopyBuffer& buffer) {
+void release_buffers(CopyBuffer& buffer, Decompressor& expander) {
     if (buffer.start) {
         dos_free(buffer.start);
         buffer = CopyBuffer{};
     }
-    expand_free();
+    expand_free(expander);
 }
 
 // A quoted string that the statement cannot do without.
-char* required_string(const char* what) {
-    char* text = get_str();
+char* required_string(Reader& r, const char* what) {
+    char* text = get_str(r);
     if (!text)
         syntax_expected(what);
     return text;
@@ -68,18 +65,18 @@ void pause() {
     tty_puts("\n");
 }
 
-void system_command() {
-    char* command = required_string("an operating system command string");
+void system_command(Reader& r) {
+    char* command = required_string(r, "an operating system command string");
     if (std::strlen(command) > longest_command || dos_run_command(command) < 0)
         fatal("Unable to execute %s command", "@SYSTEM");
 }
 
 // Starts the program in place of the installer; only a program that could not
 // be started comes back here, and the block then goes on after a key.
-void execute() {
-    char* program = required_string("an operating system command string");
-    expect(",");
-    char* arguments = required_string("an operating system command string");
+void execute(Reader& r) {
+    char* program = required_string(r, "an operating system command string");
+    expect(r, ",");
+    char* arguments = required_string(r, "an operating system command string");
     // A silent @CHDIR failure may have left a critical error on record; only
     // this start's own error is to be shown.
     doserror_text(nullptr);
@@ -89,8 +86,8 @@ void execute() {
     read_key();
 }
 
-void change_directory() {
-    char* directory = required_string("a directory");
+void change_directory(Reader& r) {
+    char* directory = required_string(r, "a directory");
     for (char* c = directory; *c; ++c)
         *c = upper(static_cast<uint8_t>(*c));
     // A root written as a single backslash keeps it.
@@ -101,12 +98,14 @@ void change_directory() {
     (void)dos_chdir(directory);
 }
 
-void change_drive(Project& p) {
-    skip_blanks();
-    int16_t c = getch();
+void change_drive(Script& script) {
+    Reader& r = script.reader;
+    const Project& p = script.project;
+    skip_blanks(r);
+    int16_t c = getch(r);
     if (c == '@') {
-        unreadch(c);
-        int16_t token = get_token();
+        unreadch(r, c);
+        int16_t token = get_token(r);
         switch (token) {
         case TK_INDRIVE:
             c = p.in_drive;
@@ -119,8 +118,8 @@ void change_drive(Project& p) {
             break;
         default:
             // A conditional is carried out, but it names no drive.
-            if (!conditional(p, token))
-                syntax_unexpected(reader.token_text);
+            if (!conditional(script, token))
+                syntax_unexpected(r.token_text);
             c = 0;
             break;
         }
@@ -132,60 +131,58 @@ void change_drive(Project& p) {
 
 } // namespace
 
-void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer) {
-    if (compile_state.finish_position == 0)
+void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompressor& expander,
+                 const CompileState& compiled) {
+    if (compiled.finish_position == 0)
         return;
 
-    finish_project = p;
-    Project* substitutions = reader.project;
-    reader.project = &finish_project;
-    int handle = open_script(script, finish_project, false);
-    reset_reader();
-    reader_attach(handle);
-    // The position is unsigned; one beyond what a signed seek can reach fails
-    // like any other seek that DOS refuses.
-    if (dos_seek(handle, static_cast<int32_t>(compile_state.finish_position), DOS_SEEK_SET) < 0)
+    Reader& r = script.reader;
+    Project& p = script.project;
+    Project* substitutions = r.project;
+    r.project = &p;
+    int handle = open_script(file, p, false);
+    reader_open(r, handle, compiled.finish_line);
+    if (!reader_seek(r, compiled.finish_position))
         fatal("Unable to reopen script file \"INSTALL.DAT\"");
-    reader.line = compile_state.finish_line;
 
     screen_reset();
-    release_buffers(buffer);
+    release_buffers(buffer, expander);
 
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(r);
         if (c == END)
             syntax_unexpected("end of file");
         if (c != '@') {
             tty_putc(c);
             continue;
         }
-        unreadch(c);
-        int16_t token = get_token();
+        unreadch(r, c);
+        int16_t token = get_token(r);
         switch (token) {
         case TK_PAUSE:
             pause();
             break;
         case TK_SYSTEM:
-            system_command();
+            system_command(r);
             break;
         case TK_EXECUTE:
-            execute();
+            execute(r);
             break;
         case TK_CHDIR:
-            change_directory();
+            change_directory(r);
             break;
         case TK_CHDRIVE:
-            change_drive(p);
+            change_drive(script);
             break;
         case TK_ENDFINISH:
             clear_viewport();
-            dos_close(reader.file);
-            reader.file = -1;
-            reader.project = substitutions;
+            dos_close(r.file);
+            r.file = -1;
+            r.project = substitutions;
             return;
         default:
-            if (!text_keyword(finish_project, token) && !conditional(p, token))
-                syntax_unexpected(reader.token_text);
+            if (!text_keyword(script, token) && !conditional(script, token))
+                syntax_unexpected(r.token_text);
             break;
         }
     }

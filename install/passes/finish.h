@@ -5,11 +5,14 @@
 // names.
 #pragma once
 
+struct CompileState;
 struct CopyBuffer;
-struct Project;
+struct Decompressor;
+struct Script;
 struct ScriptFile;
 
-// Reopens the script at the position saved at @FINISH and runs the block
-// through @ENDFINISH, which may release the copy buffer. Without a finish
-// block it does nothing.
-void finish_pass(Project& p, ScriptFile& script, CopyBuffer& buffer);
+// Reopens the script at the position the compile pass saved at @FINISH and
+// runs the block through @ENDFINISH, which may release the copy buffer and the
+// decompressor's buffers. Without a finish block it does nothing.
+void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompressor& expander,
+                 const CompileState& compiled);

@@ -51,20 +51,15 @@ class FinishPass : public ScriptFixture {
   protected:
     FinishPass() {
         machine->map_fixed('D', d.str());
-        machine->attach_console(&op);
         machine->unset_env("PATH");
         c.dir("DEMO");
-        compile_reset();
-        choices_reset();
-        conditions_reset();
         project.in_drive = 'A';
     }
     ~FinishPass() override {
-        machine->attach_console(&typed); // the operator goes before the machine
         if (copy_buffer.start)
             dos_free(copy_buffer.start);
         copy_buffer = CopyBuffer{};
-        expand_free();
+        expand_free(expander);
     }
 
     // The script up to and including @FINISH and the blank after it, which
@@ -83,16 +78,16 @@ class FinishPass : public ScriptFixture {
 
     // Compiles the script with `block` after @FINISH, as the main flow found it.
     void compile_script(const std::string& block) {
-        screen_state_reset();
+        ui.screen = ScreenState{};
         screen_init();
-        compile_reset();
-        conditions_reset();
+        compile_state = CompileState{};
+        choices = ChoiceState{};
         project = Project{};
         project.in_drive = 'A';
         op.screens.clear();
         op.keys.clear();
         open(head() + block);
-        compile(project);
+        compile(in, compile_state, choices);
         std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     }
 
@@ -107,7 +102,7 @@ class FinishPass : public ScriptFixture {
     Outcome finish() {
         Outcome out;
         try {
-            finish_pass(project, script_file, copy_buffer);
+            finish_pass(in, script_file, copy_buffer, expander, compile_state);
             out.returned = true;
         } catch (const pc::ProgramExit& e) {
             out.exit_status = e.status;
@@ -154,14 +149,17 @@ class FinishPass : public ScriptFixture {
     }
 
     testing_support::TempDir d;
-    Operator op;
+    Operator& op = test_pc.console<Operator>();
     ScriptFile script_file{};
     CopyBuffer copy_buffer{};
+    CompileState compile_state{};
+    ChoiceState choices{};
+    Decompressor expander{};
 };
 
 TEST_F(FinishPass, WithoutAFinishBlockNothingHappens) {
     open(head().substr(0, head().size() - std::strlen("@FINISH ")));
-    compile(project);
+    compile(in, compile_state, choices);
     std::strcpy(script_file.path, "C:\\INSTALL.DAT");
     put_text(3, 3, "before", 0x1F);
     copy_buffer.start = copy_buffer.fill = static_cast<uint8_t*>(dos_calloc(1000, 1));
@@ -203,7 +201,7 @@ TEST_F(FinishPass, TextAndKeywordsOnAPlainScreen) {
 
     // @ENDFINISH leaves a clear screen in the start-up mode.
     EXPECT_EQ(machine->dump_screen(), std::string(25, '\n'));
-    EXPECT_EQ(machine->video_mode(), start_mode);
+    EXPECT_EQ(machine->video_mode(), ui.display.start_mode);
     EXPECT_EQ(reader.file, -1); // the script is closed again
 }
 
@@ -423,6 +421,52 @@ TEST_F(FinishPass, SyntaxErrorsCountLinesFromTheFinishLine) {
     }
 }
 
+TEST_F(FinishPass, TheBlockStartsJustAfterTheKeywordInEveryLineEnding) {
+    // Whatever ends @FINISH (a line end of either kind, a blank, a comment),
+    // the block starts right after the keyword, on the keyword's line.
+    struct Case {
+        const char* after;
+        const char* shown; // the start of the block's text on the screen
+        int bogus_line;
+    };
+    for (std::string eol : {"\r\n", "\n"}) {
+        const Case cases[] = {
+            {"", "\nText", 11}, // the line end itself
+            {" ", " Text", 10},
+            {"/* c */", " Text", 10},
+            {"/* one\ntwo */", " Text", 11},
+        };
+        for (const Case& k : cases) {
+            std::string text = head().substr(0, head().size() - std::strlen("@FINISH "));
+            for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+                text.replace(at, 2, "\x01");
+            for (size_t at; (at = text.find('\x01')) != std::string::npos;)
+                text.replace(at, 1, eol);
+            std::string after = k.after[0] ? k.after : eol;
+            std::string label = (eol == "\n" ? "LF, " : "CR LF, ") + after;
+            compile_state = CompileState{};
+            choices = ChoiceState{};
+            project = Project{};
+            project.in_drive = 'A';
+            op.screens.clear();
+            op.keys.clear();
+            open(text + "@FINISH" + after + "Text@PAUSE" + eol + "@BOGUS" + eol + "@ENDFINISH");
+            compile(in, compile_state, choices);
+            std::strcpy(script_file.path, "C:\\INSTALL.DAT");
+            keys("x");
+            Outcome out = finish();
+            ASSERT_FALSE(op.screens.empty()) << label;
+            EXPECT_EQ(op.screens[0].substr(0, op.screens[0].find("Press")),
+                      std::string(k.shown) + "\n")
+                << label;
+            std::string message =
+                "Line: " + std::to_string(k.bogus_line) + " Syntax Error: \"@BOGUS\"";
+            EXPECT_TRUE(contains(out.waiting_screen, message)) << label << "\n"
+                                                               << out.waiting_screen;
+        }
+    }
+}
+
 TEST_F(FinishPass, AMissingScriptIsAskedForWithoutTheFallbackToDriveA) {
     compile_script("from C@PAUSE@ENDFINISH");
     const std::string script = c.read("INSTALL.DAT");
@@ -455,7 +499,7 @@ TEST_F(FinishPass, AFailedSeekIsFatal) {
 TEST_F(FinishPass, BuffersAreReleasedBeforeTheBlockRuns) {
     compile_script("@PAUSE@PAUSE @BOGUS");
     uint16_t at_start = free_paragraphs();
-    expand_init();
+    expand_init(expander);
     auto* block = static_cast<uint8_t*>(dos_calloc(40000, 1));
     ASSERT_NE(block, nullptr);
     copy_buffer = CopyBuffer{block, block, block + 40000};
@@ -467,7 +511,7 @@ TEST_F(FinishPass, BuffersAreReleasedBeforeTheBlockRuns) {
     std::vector<bool> decompressor_ready;
     op.on_wait = [&](pc::Machine&) {
         at_wait.push_back(free_paragraphs());
-        decompressor_ready.push_back(expand_ready());
+        decompressor_ready.push_back(expand_ready(expander));
     };
     keys("xx");
     Outcome out = finish();

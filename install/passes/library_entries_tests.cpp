@@ -22,8 +22,9 @@ TEST_F(LibraryEntries, ALibraryNamedByTheScriptIsOpenedByItsLifName) {
          "@BEGINLIB TOOLS @FILE ONE.DAT @ENDLIB\n"
          "@BEGINLIB SUB\\PACK @FILE TWO.DAT @ENDLIB\n"
          "@ENDDISK");
-    ASSERT_EQ(get_token(), TK_DEFINEDISK);
-    get_disk(project);
+    ASSERT_EQ(get_token(reader), TK_DEFINEDISK);
+    DiskParser parser{};
+    get_disk(in, parser);
     a.write("TOOLS.LIF", library({{"ONE.DAT", "one"}}));
     a.write("SUB/PACK.LIF", library({{"TWO.DAT", "two"}}));
     for (FileDef* l = project.disks->files; l; l = l->next) {

@@ -3,16 +3,10 @@
 
 #include "install/screen/dialogs.h" // beep
 #include "install/screen/screen.h"  // drawing, cursor, get_key
+#include "install/screen/ui.h"      // the insert mode and the list's marks
 
 #include <algorithm> // std::min
 #include <cstring>   // strlen, strchr, memmove
-
-uint16_t insert_mode = 1;
-ListPlan list_plan = {nullptr, nullptr};
-uint16_t list_marks = 0;
-uint16_t list_kind = 0;
-const char* list_group_keys = nullptr;
-const uint16_t* list_option_keys = nullptr;
 
 namespace {
 
@@ -112,6 +106,7 @@ struct Field {
 uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_class,
                   uint8_t attr) {
     uint16_t kept_shape = get_cursor_shape();
+    uint16_t& insert_mode = ui().insert_mode;
     Field f{row, col, width, fill, text, attr, 0, 0};
     f.length = std::min(static_cast<int>(std::strlen(text)), width);
     f.cursor = f.length;
@@ -269,12 +264,13 @@ Move move_of(uint8_t key) {
 }
 
 bool item_selected(int index) {
-    if (list_marks != 1)
+    const ListMarks& list = ui().list;
+    if (list.marks != 1)
         return false;
-    if (list_kind == 1 && list_group_keys && list_plan.group_selected)
-        return list_plan.group_selected(list_group_keys[index]);
-    if (list_kind == 2 && list_option_keys && list_plan.option_selected)
-        return list_plan.option_selected(list_option_keys[index]);
+    if (list.kind == 1 && list.group_keys && list.plan.group_selected)
+        return list.plan.group_selected(list.plan.plan, list.group_keys[index]);
+    if (list.kind == 2 && list.option_keys && list.plan.option_selected)
+        return list.plan.option_selected(list.plan.plan, list.option_keys[index]);
     return false;
 }
 
@@ -377,12 +373,4 @@ int select_list(const char* const* items, int top, int left, int bottom, int rig
         if (key == 0x1B)
             return -1;
     }
-}
-
-void editor_state_reset() {
-    insert_mode = 1;
-    list_marks = 0;
-    list_kind = 0;
-    list_group_keys = nullptr;
-    list_option_keys = nullptr;
 }

@@ -15,9 +15,6 @@ enum EditClass : int {
     EDIT_FILENAME_NC = 6, // as EDIT_FILENAME, without the colon
 };
 
-// 1 for insert, 0 for overwrite; toggled by Insert and kept between edits.
-extern uint16_t insert_mode;
-
 // Edits `text` (room for width + 1) in a field of `width` cells at (row, col);
 // returns 0Dh (Enter), 1Bh (Escape on an empty field), 48h (Up) or 50h (Down).
 uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_class, uint8_t attr);
@@ -25,23 +22,15 @@ uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_c
 // What the list asks of the install plan to put its marks: whether a group
 // letter is among the selected groups, and whether an option number is in
 // the option list. The plan sets them; either may be none (nothing marked).
+// The marks of a list are set in the bound Ui's `list` (ui.h).
 struct ListPlan {
-    bool (*group_selected)(char letter);
-    bool (*option_selected)(uint16_t number);
+    const void* plan = nullptr; // handed to both
+    bool (*group_selected)(const void* plan, char letter) = nullptr;
+    bool (*option_selected)(const void* plan, uint16_t number) = nullptr;
 };
-extern ListPlan list_plan;
-
-// Set by the caller before each list.
-extern uint16_t list_marks;              // 1: show the mark column
-extern uint16_t list_kind;               // 1: items are group letters, 2: option numbers
-extern const char* list_group_keys;      // one group letter per item
-extern const uint16_t* list_option_keys; // one option number per item
 
 // Lets the user choose one of items[0..last] in the area top..bottom x
 // left..right (framed around it), starting at `current`; returns the index,
 // or -1 for Escape or an empty list (last < 0).
 int select_list(const char* const* items, int top, int left, int bottom, int right, int last,
                 int current);
-
-// Back to the start values: insert mode on, no marks.
-void editor_state_reset();

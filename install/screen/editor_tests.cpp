@@ -72,7 +72,7 @@ TEST_F(EditorTest, KeysOfTheLineEditor) {
         {"ab", 10, EDIT_PRINTABLE, "{F1}{PgUp}{Enter}", 0x0D, "ab", 0},
     };
     for (const Case& k : cases) {
-        editor_state_reset();
+        ui_.insert_mode = 1; // each case starts in insert mode
         console_.bells = 0;
         EXPECT_EQ(edit(k.initial, k.width, k.char_class, k.keys), k.result) << k.keys;
         EXPECT_STREQ(text_, k.text) << k.keys;
@@ -90,7 +90,7 @@ TEST_F(EditorTest, OverwriteModeSurvivesBetweenEdits) {
     };
     EXPECT_EQ(edit("abc", 10, EDIT_PRINTABLE, "{Ins}{Home}X"), 0x0D);
     EXPECT_STREQ(text_, "Xbc");
-    EXPECT_EQ(insert_mode, 0);
+    EXPECT_EQ(ui_.insert_mode, 0);
     EXPECT_EQ(machine().cursor_shape(), 0x0102);
 
     // Past the old end in overwrite mode the text grows; Up keeps it.
@@ -100,7 +100,7 @@ TEST_F(EditorTest, OverwriteModeSurvivesBetweenEdits) {
 
     EXPECT_EQ(edit("ab", 10, EDIT_PRINTABLE, "{Ins}{Home}Z{Enter}"), 0x0D);
     EXPECT_STREQ(text_, "Zab");
-    EXPECT_EQ(insert_mode, 1);
+    EXPECT_EQ(ui_.insert_mode, 1);
 }
 
 TEST_F(EditorTest, TheFieldOnTheScreen) {
@@ -261,15 +261,15 @@ TEST_F(ListTest, AnEmptyListReturnsAtOnce) {
     EXPECT_EQ(page(), before);
 }
 
-bool group_b_or_d(char letter) {
+bool group_b_or_d(const void*, char letter) {
     return letter == 'B' || letter == 'D';
 }
-bool option_seven(uint16_t number) {
+bool option_seven(const void*, uint16_t number) {
     return number == 7;
 }
 
 TEST_F(ListTest, MarksFollowThePlan) {
-    list_plan = {group_b_or_d, option_seven};
+    ui_.list.plan = {nullptr, group_b_or_d, option_seven};
     static const char groups[] = "ABCD";
     static const uint16_t options[] = {3, 7, 9, 11};
     struct Case {
@@ -277,10 +277,10 @@ TEST_F(ListTest, MarksFollowThePlan) {
         const char* expected; // the marks of rows 0-3
     };
     for (const Case& k : {Case{1, 1, " X X"}, Case{1, 2, " X  "}, Case{0, 1, "    "}}) {
-        list_marks = k.marks;
-        list_kind = k.kind;
-        list_group_keys = groups;
-        list_option_keys = options;
+        ui_.list.marks = k.marks;
+        ui_.list.kind = k.kind;
+        ui_.list.group_keys = groups;
+        ui_.list.option_keys = options;
         console_.on_wait = [&](pc::Machine& m) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(shown(i), list_row("Item " + std::to_string(i), k.expected[i]))
@@ -289,7 +289,6 @@ TEST_F(ListTest, MarksFollowThePlan) {
         };
         EXPECT_EQ(run(4, 0, ""), 0);
     }
-    list_plan = {nullptr, nullptr};
 }
 
 TEST_F(ListTest, LongItemsAreCutToTheListWidth) {

@@ -5,16 +5,13 @@
 #include "install/dos.h"            // the DOS heap, standard error, access test, exit
 #include "install/screen/dialogs.h" // wait_esc, press_any_key, ask_yes_no
 #include "install/screen/screen.h"  // error_win, verify_win, wputs, screen_reset
+#include "install/screen/ui.h"      // the error record of the run
 
 #include <cstdarg> // va_list for fatal
 #include <cstdio>  // vsnprintf, snprintf
 #include <cstring> // strlen
 
-DosError dos_error;
-
 namespace {
-
-LineSource line_source = nullptr;
 
 struct CriticalEntry {
     uint8_t code;
@@ -43,7 +40,8 @@ void write_stderr(const char* text) {
 }
 
 [[noreturn]] void syntax_error(const char* format, const char* what) {
-    int line = line_source ? line_source() : 0;
+    LineSource source = ui().line_source;
+    int line = source ? source(ui().line_context) : 0;
     wclear(error_win);
     wputs(error_win, format, static_cast<int16_t>(line), what);
     wait_esc(error_win);
@@ -106,7 +104,8 @@ void* s_calloc(size_t count, size_t size, const char* caller) {
 }
 
 const char* doserror_text(int* retry_flag) {
-    static char text[100];
+    DosError& dos_error = ui().dos_error;
+    char* text = dos_error.text;
     if (dos_error.error_source == 0 || dos_error.crit_code >= 13) {
         dos_error.error_source = 0;
         if (retry_flag)
@@ -115,9 +114,9 @@ const char* doserror_text(int* retry_flag) {
     }
     const CriticalEntry& entry = critical_table[dos_error.crit_code];
     if (dos_error.error_ax & 0x8000)
-        std::snprintf(text, sizeof text, "Device Error: %s", entry.message);
+        std::snprintf(text, sizeof dos_error.text, "Device Error: %s", entry.message);
     else
-        std::snprintf(text, sizeof text, "Disk Error on Drive %c: %s",
+        std::snprintf(text, sizeof dos_error.text, "Disk Error on Drive %c: %s",
                       'A' + (dos_error.error_ax & 0xFF), entry.message);
     dos_error.error_source = 0;
     if (retry_flag)
@@ -131,7 +130,11 @@ int file_exists(const char* path) {
 
 void critical_handler(uint16_t ax, uint16_t di) {
     // Only the record is written here: the failing call returns its error and
-    // the caller asks the user.
+    // the caller asks the user. Outside a run there is nothing to record.
+    Ui* run = bound_ui();
+    if (!run)
+        return;
+    DosError& dos_error = run->dos_error;
     dos_error.error_ax = ax;
     dos_error.error_source = 1;
     dos_error.crit_code = static_cast<uint8_t>(di & 0xFF);
@@ -140,15 +143,14 @@ void critical_handler(uint16_t ax, uint16_t di) {
 void break_handler() {
     // A break takes the handler away on delivery; the next one needs it again.
     dos_set_break_handler(break_handler);
+    if (!bound_ui())
+        return;
     wputs(verify_win, "Do you wish to terminate installation (Y/N)?");
     if (ask_yes_no(verify_win))
         exit_install();
 }
 
-void set_syntax_line_source(LineSource source) {
-    line_source = source;
-}
-
-void error_state_reset() {
-    dos_error = DosError{};
+void set_syntax_line_source(LineSource source, const void* context) {
+    ui().line_source = source;
+    ui().line_context = context;
 }

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// The last DOS critical error; zero when none is recorded.
+// The last DOS critical error; zero when none is recorded. The run's record
+// is the bound Ui's `dos_error` (ui.h).
 struct DosError {
-    uint8_t crit_code;    // critical-error code 0-12 (low byte of DI)
-    uint8_t error_source; // 0 nothing recorded, 1 recorded by critical_handler
-    uint16_t error_ax;    // AL the drive (0 = A); bit 7 of AH set for a non-disk device
+    uint8_t crit_code = 0;    // critical-error code 0-12 (low byte of DI)
+    uint8_t error_source = 0; // 0 nothing recorded, 1 recorded by critical_handler
+    uint16_t error_ax = 0;    // AL the drive (0 = A); bit 7 of AH set for a non-disk device
+    char text[100] = {};      // the text doserror_text made of it last
 };
-extern DosError dos_error;
 
 // Shows the message (taken literally once formatted) in error_win, waits for
 // Escape and ends the program.
@@ -42,9 +43,7 @@ void critical_handler(uint16_t ax, uint16_t di);
 // The Ctrl-Break handler: asks whether to end the installation.
 void break_handler();
 
-// The script reader's current line for the syntax errors; the reader registers it.
-using LineSource = int (*)();
-void set_syntax_line_source(LineSource source);
-
-// Clears the error record: the state at program start.
-void error_state_reset();
+// The script reader's current line for the syntax errors; the reader
+// registers it with itself as the context.
+using LineSource = int (*)(const void* context);
+void set_syntax_line_source(LineSource source, const void* context);

@@ -21,10 +21,10 @@ pc::Medium medium(const std::string& folder, bool write_protected) {
     return m;
 }
 
-int line_twelve() {
+int line_twelve(const void*) {
     return 12;
 }
-int line_past_16_bits() {
+int line_past_16_bits(const void*) {
     return 40000;
 }
 
@@ -73,7 +73,7 @@ TEST_F(ErrorTest, SyntaxErrorsCarryTheReadersLineNumber) {
     };
     for (const Case& k : cases) {
         start("386-vga");
-        set_syntax_line_source(k.source);
+        set_syntax_line_source(k.source, nullptr);
         std::string shown;
         console_.bells = 0;
         type("q");
@@ -91,7 +91,7 @@ TEST_F(ErrorTest, SyntaxErrorsCarryTheReadersLineNumber) {
         EXPECT_NE(shown.find(k.text), std::string::npos) << shown;
         EXPECT_EQ(console_.bells, 1);
     }
-    set_syntax_line_source(nullptr);
+    set_syntax_line_source(nullptr, nullptr);
 }
 
 TEST_F(ErrorTest, FatalEarlyWritesToStandardErrorAndWaitsForAKey) {
@@ -208,11 +208,11 @@ TEST_F(ErrorTest, ErrorTableTextsAndRetryFlags) {
     boot("386-vga");
     for (const Case& k : cases) {
         critical_handler(k.ax, k.di);
-        EXPECT_EQ(dos_error.error_source, 1);
+        EXPECT_EQ(ui_.dos_error.error_source, 1);
         int retry = -1;
         EXPECT_STREQ(doserror_text(&retry), k.text);
         EXPECT_EQ(retry, k.retry) << k.text;
-        EXPECT_EQ(dos_error.error_source, 0);
+        EXPECT_EQ(ui_.dos_error.error_source, 0);
     }
 }
 

@@ -2,6 +2,8 @@
 // stack, teletype output and the keyboard.
 #include "install/screen/screen.h"
 
+#include "install/screen/ui.h" // the screen's state in the run's record
+
 #include "install/dos.h" // BIOS calls, far memory, ports, DOS heap and streams
 
 #include <algorithm> // std::min, std::max
@@ -9,45 +11,12 @@
 #include <cstdio>    // vsnprintf
 #include <cstring>   // strlen, memcpy
 
-uint16_t display_card;
-uint16_t display_monitor;
-uint8_t start_mode;
-uint8_t screen_mode;
-uint16_t display_ram;
-uint16_t display_graph;
-
 namespace {
 
-constexpr int max_windows = 9;
-constexpr int max_saves = 10;
-constexpr uint16_t mono_segment = 0xB000;
-constexpr uint16_t colour_segment = 0xB800;
-
-// One entry of the save stack.
-struct SavedScreen {
-    int view_top, view_left, view_bottom, view_right;
-    int top, left, bottom, right;
-    int cursor_row, cursor_col;
-    uint16_t cursor_shape;
-    uint8_t attr;
-    uint8_t* cells;
-};
-
-struct ScreenState {
-    uint16_t screen_seg = colour_segment;
-    uint8_t text_attr = 0x07;
-    int view_top = 0, view_left = 0, view_bottom = 24, view_right = 79;
-    int max_row = 24, max_col = 79;
-    uint8_t pending_scan = 0;
-    uint16_t window_count = 0;
-    Window* windows[max_windows + 1] = {};
-    SavedScreen saves[max_saves] = {};
-    int depth = 0;
-    uint8_t start_attr = 0x07;
-    uint16_t start_cursor = cursor_underline;
-};
-
-ScreenState screen;
+constexpr int max_windows = ScreenState::max_windows;
+constexpr int max_saves = ScreenState::max_saves;
+constexpr uint16_t mono_segment = ScreenState::mono_segment;
+constexpr uint16_t colour_segment = ScreenState::colour_segment;
 
 // Byte offset of each row in the text buffer. Row 25 lies just past the
 // visible page, where a shadow or save on the last row may reach.
@@ -75,6 +44,7 @@ BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 // Colour adapters show snow when the buffer is touched outside vertical
 // retrace, so every block copy first waits for the retrace bit of 3DAh.
 void wait_retrace() {
+    ScreenState& screen = ui().screen;
     if (screen.screen_seg == mono_segment)
         return;
     while (!(port_in(0x3DA) & 0x08)) {
@@ -82,16 +52,19 @@ void wait_retrace() {
 }
 
 void video_to_memory(uint16_t offset, uint8_t* out, size_t count) {
+    ScreenState& screen = ui().screen;
     wait_retrace();
     far_read(screen.screen_seg, offset, out, count);
 }
 
 void memory_to_video(uint16_t offset, const uint8_t* in, size_t count) {
+    ScreenState& screen = ui().screen;
     wait_retrace();
     far_write(screen.screen_seg, offset, in, count);
 }
 
 Window* window_of(uint16_t handle) {
+    ScreenState& screen = ui().screen;
     if (handle == console_win || handle > screen.window_count)
         return nullptr;
     return screen.windows[handle];
@@ -130,10 +103,12 @@ void screen_error(const char* message) {
 // --- State ------------------------------------------------------------------------
 
 uint8_t get_attr() {
+    ScreenState& screen = ui().screen;
     return screen.text_attr;
 }
 
 uint8_t swap_attr(uint8_t attr) {
+    ScreenState& screen = ui().screen;
     uint8_t old = screen.text_attr;
     screen.text_attr = attr;
     return old;
@@ -158,6 +133,7 @@ void set_cursor_shape(uint16_t shape) {
 }
 
 uint8_t get_key() {
+    ScreenState& screen = ui().screen;
     if (screen.pending_scan) {
         uint8_t scan = screen.pending_scan;
         screen.pending_scan = 0;
@@ -193,6 +169,7 @@ int put_char(int row, int col, int ch, uint8_t attr) {
 }
 
 void scroll_up(int lines, int top, int left, int bottom, int right) {
+    ScreenState& screen = ui().screen;
     video(static_cast<uint16_t>(0x0600 | (lines & 0xFF)),
           static_cast<uint16_t>(screen.text_attr << 8),
           static_cast<uint16_t>((top & 0xFF) << 8 | (left & 0xFF)),
@@ -233,6 +210,7 @@ void darken(int row, int first, int last) {
 // It is kept inside column 79: a window at the right edge would otherwise
 // darken the first cell of the next row.
 void draw_shadow(int top, int left, int bottom, int right) {
+    ScreenState& screen = ui().screen;
     int last = std::min(right, screen.max_col);
     for (int row = top + 2; row <= bottom - 1; ++row)
         darken(row, right - 1, last);
@@ -273,6 +251,7 @@ void draw_box(int top, int left, int bottom, int right, int style, uint8_t attr)
 // --- Viewport and teletype -----------------------------------------------------------
 
 int set_viewport(int top, int left, int bottom, int right) {
+    ScreenState& screen = ui().screen;
     top = std::max(top, 0);
     left = std::max(left, 0);
     bottom = std::min(bottom, screen.max_row);
@@ -287,11 +266,13 @@ int set_viewport(int top, int left, int bottom, int right) {
 }
 
 void clear_viewport() {
+    ScreenState& screen = ui().screen;
     scroll_up(0, screen.view_top, screen.view_left, screen.view_bottom, screen.view_right);
     set_cursor(screen.view_top, screen.view_left);
 }
 
 int tty_putc(int ch) {
+    ScreenState& screen = ui().screen;
     int row = 0, col = 0;
     get_cursor(&row, &col);
     if (col < screen.view_left) {
@@ -360,6 +341,7 @@ void tty_puts(const char* text) {
 // --- Save stack ---------------------------------------------------------------------
 
 void scr_push(int top, int left, int bottom, int right) {
+    ScreenState& screen = ui().screen;
     if (screen.depth == max_saves)
         screen_error("Not enough array storage for screen save");
     int rows = bottom - top + 1, cols = right - left + 1;
@@ -393,6 +375,7 @@ void scr_push(int top, int left, int bottom, int right) {
 }
 
 void scr_pop() {
+    ScreenState& screen = ui().screen;
     if (screen.depth == 0)
         screen_error("Internal Error - scr_pop");
     SavedScreen& s = screen.saves[--screen.depth];
@@ -414,6 +397,7 @@ void scr_pop() {
 }
 
 int scr_depth() {
+    ScreenState& screen = ui().screen;
     return screen.depth;
 }
 
@@ -421,6 +405,7 @@ int scr_depth() {
 
 uint16_t set_window(int anchor_row, int anchor_col, uint8_t attr, int frame, int shadow,
                     const char* title) {
+    ScreenState& screen = ui().screen;
     auto* w = static_cast<Window*>(dos_calloc(1, sizeof(Window)));
     if (!w || screen.window_count >= max_windows)
         screen_error("Not enough memory: screen.set_window");
@@ -472,6 +457,7 @@ void wputs(uint16_t handle, const char* format, ...) {
 }
 
 void wclear(uint16_t handle) {
+    ScreenState& screen = ui().screen;
     Window* w = window_of(handle);
     if (!w)
         return;
@@ -489,6 +475,7 @@ void wclear(uint16_t handle) {
 }
 
 void put_window(uint16_t handle) {
+    ScreenState& screen = ui().screen;
     Window* w = window_of(handle);
     if (!w)
         return;
@@ -551,39 +538,32 @@ void put_window(uint16_t handle) {
 
 // --- Life cycle -------------------------------------------------------------------------
 
-void screen_state_reset() {
-    // Window records, lines and saved cells live in the DOS heap, which goes
-    // with the program; a new start only forgets them.
-    screen = ScreenState{};
-    display_card = display_monitor = 0;
-    start_mode = screen_mode = 0;
-    display_ram = display_graph = 0;
-}
-
 void screen_init() {
+    ScreenState& screen = ui().screen;
+    Display& display = ui().display;
     uint8_t ega_info = far_peek(0x40, 0x87);
     screen.window_count = 0;
     dos_write_stderr(" \b", 2);
 
     screen.start_attr = video(0x0800).ah();
-    start_mode = screen_mode = video(0x0F00).al();
+    display.start_mode = display.screen_mode = video(0x0F00).al();
     screen.start_cursor = video(0x0300).cx;
 
-    if (start_mode == 3 || start_mode == 1) {
-        display_card = 'C';
-        display_monitor = 'C';
-        display_ram = 16;
-        display_graph = 6;
-    } else if (start_mode == 7) {
-        display_card = 'M';
-        display_monitor = 'M';
-        display_ram = 4;
-        display_graph = 0;
+    if (display.start_mode == 3 || display.start_mode == 1) {
+        display.card = 'C';
+        display.monitor = 'C';
+        display.ram = 16;
+        display.graph = 6;
+    } else if (display.start_mode == 7) {
+        display.card = 'M';
+        display.monitor = 'M';
+        display.ram = 4;
+        display.graph = 0;
     } else {
-        display_card = 'C';
-        display_monitor = 'M';
-        display_ram = 16;
-        display_graph = 6;
+        display.card = 'C';
+        display.monitor = 'M';
+        display.ram = 16;
+        display.graph = 6;
     }
 
     // Bit 3 of the EGA information byte is clear when an EGA-class board is
@@ -595,36 +575,36 @@ void screen_init() {
             switch (r.cl()) {
             case 0:
             case 6:
-                display_monitor = 'C';
-                display_graph = 0x0D;
-                screen_mode = 1;
+                display.monitor = 'C';
+                display.graph = 0x0D;
+                display.screen_mode = 1;
                 break;
             case 1:
             case 2:
             case 7:
             case 8:
-                display_monitor = 'C';
-                display_graph = 0x0E;
-                screen_mode = 3;
+                display.monitor = 'C';
+                display.graph = 0x0E;
+                display.screen_mode = 3;
                 break;
             case 3:
             case 9:
-                display_monitor = 'H';
-                display_graph = 0x10;
-                screen_mode = 3;
+                display.monitor = 'H';
+                display.graph = 0x10;
+                display.screen_mode = 3;
                 break;
             case 4:
             case 5:
             case 10:
             case 11:
-                display_monitor = 'M';
-                display_graph = 0x0F;
-                screen_mode = 7;
+                display.monitor = 'M';
+                display.graph = 0x0F;
+                display.screen_mode = 7;
                 break;
             default:
                 break;
             }
-            display_ram = static_cast<uint16_t>(64 * (r.bl() + 1));
+            display.ram = static_cast<uint16_t>(64 * (r.bl() + 1));
 
             // Graphics controller 8: bit mask. A VGA reads it back, an EGA's
             // registers are write-only.
@@ -633,27 +613,27 @@ void screen_init() {
             uint8_t back = port_in(0x3CF);
             port_out(0x3CF, 0xFF);
             if (back == 1) {
-                display_card = 'V';
-                if (display_monitor != 'M') {
-                    display_graph = 0x12;
-                    screen_mode = 3;
+                display.card = 'V';
+                if (display.monitor != 'M') {
+                    display.graph = 0x12;
+                    display.screen_mode = 3;
                 }
             } else {
-                display_card = 'E';
+                display.card = 'E';
             }
         }
     }
 
     bool colour = false;
-    if (screen_mode == 7) {
+    if (display.screen_mode == 7) {
         screen.screen_seg = mono_segment;
         screen.text_attr = 0x07;
-    } else if (screen_mode == 2) {
+    } else if (display.screen_mode == 2) {
         screen.screen_seg = colour_segment;
         screen.text_attr = 0x07;
     } else {
         video(0x0002);
-        screen_mode = 2;
+        display.screen_mode = 2;
         screen.screen_seg = colour_segment;
         screen.text_attr = 0x17;
         colour = true;
@@ -676,7 +656,7 @@ void screen_init() {
         {20, false, nullptr, {0x0F, 0x78, 0x2F}, {0, 0, 1}, {0, 0, 1}},
         {0, false, nullptr, {0x0F, 0x0F, 0x2F}, {0, 0, 1}, {0, 0, 1}},
     };
-    int setup = colour ? 2 : (screen_mode == 7 ? 0 : 1);
+    int setup = colour ? 2 : (display.screen_mode == 7 ? 0 : 1);
     int titled_col = colour ? 39 : 40;
     for (const Standard& s : standard)
         set_window(s.row, s.titled ? titled_col : 0, s.attr[setup], s.frame[setup], s.shadow[setup],
@@ -688,8 +668,10 @@ void screen_init() {
 }
 
 void screen_reset() {
-    if (screen_mode != start_mode)
-        video(start_mode);
+    ScreenState& screen = ui().screen;
+    Display& display = ui().display;
+    if (display.screen_mode != display.start_mode)
+        video(display.start_mode);
     screen.text_attr = screen.start_attr;
     set_viewport(0, 0, screen.max_row, screen.max_col);
     clear_viewport();

@@ -1,7 +1,7 @@
 // The text screen: adapter detection, direct writes to the text buffer, the
 // current attribute, a viewport for teletype output, framed self-sizing
 // windows with a stack of saved screen rectangles, and the keyboard reader.
-// There is one screen; its state is module-global.
+// There is one screen per run; its state is in the bound Ui (ui.h).
 #pragma once
 
 #include <cstddef>
@@ -42,14 +42,6 @@ constexpr uint16_t input_win = 6;
 constexpr uint16_t cursor_off = 0xAAAA;
 constexpr uint16_t cursor_block = 0x0007;
 constexpr uint16_t cursor_underline = 0x0607;
-
-// Video information, set once by screen_init and read by the system probes.
-extern uint16_t display_card;    // 'C' CGA, 'M' monochrome, 'E' EGA, 'V' VGA
-extern uint16_t display_monitor; // 'C' colour, 'M' monochrome, 'H' enhanced colour
-extern uint8_t start_mode;       // BIOS video mode found at start
-extern uint8_t screen_mode;      // text mode the installer uses
-extern uint16_t display_ram;     // video memory in KB
-extern uint16_t display_graph;   // best graphics mode of the adapter
 
 // --- Windows -------------------------------------------------------------------
 
@@ -120,7 +112,5 @@ uint8_t get_key();
 void screen_init();
 // Gives the screen back as it was found at start.
 void screen_reset();
-// Forgets every window, save and pending key: the state at program start.
-void screen_state_reset();
 // The module's stop: reports on standard error, waits for a key, resets, exits 1.
 [[noreturn]] void screen_error(const char* message);

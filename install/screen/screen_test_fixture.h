@@ -1,21 +1,21 @@
-// A machine for the screen tests: a profile, typed keys, the screen, error
-// and editor state started clean, and helpers to read the screen back.
+// A machine for the screen tests: a profile, typed keys, a new screen record
+// (screen, error and editor state) bound, and helpers to read the screen back.
 #pragma once
 
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
-
 #include "tests/support/golden.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,15 +47,9 @@ class HookConsole : public pc::HeadlessConsole {
 
 class ScreenTest : public ::testing::Test {
   protected:
-    // A machine of the preset, bound, with the module state as at program start.
+    // A machine of the preset, bound, with a new screen record bound.
     void boot(const std::string& preset = "386-vga", const std::vector<std::string>& options = {}) {
-        pc::bind(nullptr);
-        machine_ = std::make_unique<pc::Machine>(profile(preset, options));
-        machine_->attach_console(&console_);
-        pc::bind(machine_.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        machine_ = &test_pc_.profile(profile(preset, options)).start();
     }
 
     // boot and screen_init.
@@ -64,8 +58,6 @@ class ScreenTest : public ::testing::Test {
         boot(preset, options);
         screen_init();
     }
-
-    ~ScreenTest() override { pc::bind(nullptr); }
 
     pc::Machine& machine() { return *machine_; }
 
@@ -150,8 +142,10 @@ class ScreenTest : public ::testing::Test {
         testing_support::expect_golden(SCREEN_TESTDATA, name, actual);
     }
 
-    HookConsole console_;
-    std::unique_ptr<pc::Machine> machine_;
+    testing_support::TestPc test_pc_;
+    HookConsole& console_ = test_pc_.installer_screen().console<HookConsole>();
+    Ui& ui_ = test_pc_.ui();
+    pc::Machine* machine_ = nullptr; // the one of the last boot
 };
 
 } // namespace screen_test

@@ -41,12 +41,12 @@ TEST_F(ScreenTest, DetectsTheAdapterAndChoosesTheSetUp) {
         for (const auto& o : k.options)
             label += " " + o;
         start(k.preset, k.options);
-        EXPECT_EQ(display_card, k.card) << label;
-        EXPECT_EQ(display_monitor, k.monitor) << label;
-        EXPECT_EQ(display_ram, k.ram) << label;
-        EXPECT_EQ(display_graph, k.graph) << label;
-        EXPECT_EQ(start_mode, k.start) << label;
-        EXPECT_EQ(screen_mode, k.screen) << label;
+        EXPECT_EQ(ui_.display.card, k.card) << label;
+        EXPECT_EQ(ui_.display.monitor, k.monitor) << label;
+        EXPECT_EQ(ui_.display.ram, k.ram) << label;
+        EXPECT_EQ(ui_.display.graph, k.graph) << label;
+        EXPECT_EQ(ui_.display.start_mode, k.start) << label;
+        EXPECT_EQ(ui_.display.screen_mode, k.screen) << label;
         EXPECT_EQ(machine().video_mode(), k.mode_after) << label;
         EXPECT_EQ(get_attr(), k.attr) << label;
         // Text goes to the buffer the board shows in that mode.
@@ -485,8 +485,8 @@ TEST_F(ScreenTest, ExtendedKeysComeInTwoCodes) {
     EXPECT_EQ(get_key(), 0x3B);
     EXPECT_EQ(get_key(), 'a');
     EXPECT_EQ(get_key(), 0);
-    // A state reset forgets a pending scan code.
-    screen_state_reset();
+    // A new screen record has no pending scan code.
+    ui_.screen = ScreenState{};
     type("b");
     EXPECT_EQ(get_key(), 'b');
 }

@@ -3,12 +3,10 @@
 #include "install/plan/plan.h"     // Project: drives, groups and options
 #include "install/screen/errors.h" // fatal, syntax_expected, syntax_unexpected
 #include "install/script/probes.h" // the value keywords
-#include "install/script/reader.h" // tokens
+#include "install/script/reader.h" // tokens, the open @IF blocks
+#include "install/script/script.h"
 
 namespace {
-
-// The @IF blocks entered and not yet closed by an @ENDIF.
-int open_blocks = 0;
 
 // One level looser than the loosest operator: a whole expression.
 constexpr int loosest = 11;
@@ -120,15 +118,15 @@ int32_t combine(int16_t op, int32_t left, int32_t right) {
     }
 }
 
-int32_t evaluate_at(Project& p, int level);
+int32_t evaluate_at(Script& s, int level);
 
 // The right-hand side of "[=" names the set the value is tested against.
-int32_t membership(Project& p, int32_t value) {
-    switch (get_token()) {
+int32_t membership(Script& s, int32_t value) {
+    switch (get_token(s.reader)) {
     case TK_GROUP:
-        return group_chosen(p, value);
+        return group_chosen(s.project, value);
     case TK_OPTION:
-        return option_chosen(p, value);
+        return option_chosen(s.project, value);
     default:
         syntax_expected("@Group or @Option");
     }
@@ -136,13 +134,13 @@ int32_t membership(Project& p, int32_t value) {
 
 // Precedence climbing: operators looser than or as loose as `level` end this
 // call, so operators of one level group from the left.
-int32_t evaluate_at(Project& p, int level) {
-    int32_t value = wrap(operand(p, get_token()));
+int32_t evaluate_at(Script& s, int level) {
+    int32_t value = wrap(operand(s, get_token(s.reader)));
     for (;;) {
-        int16_t token = get_token();
+        int16_t token = get_token(s.reader);
         int op_level = level_of(token);
         if (token == TK_RPAREN || (op_level != 0 && op_level >= level)) {
-            unget_token(token);
+            unget_token(s.reader, token);
             return value;
         }
         if (op_level == 0) {
@@ -150,29 +148,29 @@ int32_t evaluate_at(Project& p, int level) {
                 syntax_unexpected("number");
             if (token == END)
                 syntax_unexpected("end of file");
-            syntax_unexpected(reader.token_text);
+            syntax_unexpected(s.reader.token_text);
         }
         if (token == TK_IN) {
-            value = membership(p, value);
+            value = membership(s, value);
             continue;
         }
         // Both sides are always read: the script has to be consumed, so
         // "&&" and "||" evaluate their right-hand side whatever the left.
-        value = combine(token, value, evaluate_at(p, op_level));
+        value = combine(token, value, evaluate_at(s, op_level));
     }
 }
 
 // The closing parenthesis the expression left for its caller.
-void close_paren() {
-    if (get_token() != TK_RPAREN)
+void close_paren(Reader& r) {
+    if (get_token(r) != TK_RPAREN)
         syntax_expected(")");
 }
 
 // "(" expression ")" after @IF or @ELSEIF.
-bool condition(Project& p) {
-    expect("(");
-    bool result = evaluate_at(p, loosest) != 0;
-    close_paren();
+bool condition(Script& s) {
+    expect(s.reader, "(");
+    bool result = evaluate_at(s, loosest) != 0;
+    close_paren(s.reader);
     return result;
 }
 
@@ -184,10 +182,10 @@ enum class Skip {
 // Skips tokens of a branch that is not taken. Quoted text is no unit here:
 // every at-sign word counts, inside quotes too. Returns whether it stopped at
 // the block's @ENDIF (otherwise a branch of the block is entered).
-bool skip(Project& p, Skip mode) {
+bool skip(Script& s, Skip mode) {
     int nested = 0;
     for (;;) {
-        switch (get_token()) {
+        switch (get_token(s.reader)) {
         case END:
             syntax_unexpected("end of file");
         case TK_IF:
@@ -199,7 +197,7 @@ bool skip(Project& p, Skip mode) {
             --nested;
             break;
         case TK_ELSEIF:
-            if (nested == 0 && mode == Skip::to_branch && condition(p))
+            if (nested == 0 && mode == Skip::to_branch && condition(s))
                 return false;
             break;
         case TK_ELSE:
@@ -212,72 +210,65 @@ bool skip(Project& p, Skip mode) {
     }
 }
 
-void close_block() {
-    if (open_blocks > 0)
-        --open_blocks;
+void close_block(Reader& r) {
+    if (r.open_blocks > 0)
+        --r.open_blocks;
 }
 
 } // namespace
 
-bool conditional(Project& p, int16_t token) {
+bool conditional(Script& s, int16_t token) {
     switch (token) {
     case TK_IF:
-        ++open_blocks;
-        if (!condition(p) && skip(p, Skip::to_branch))
-            close_block();
+        ++s.reader.open_blocks;
+        if (!condition(s) && skip(s, Skip::to_branch))
+            close_block(s.reader);
         return true;
     case TK_ELSEIF:
     case TK_ELSE:
         // The branch the script was reading has ended.
-        skip(p, Skip::to_endif);
-        close_block();
+        skip(s, Skip::to_endif);
+        close_block(s.reader);
         return true;
     case TK_ENDIF:
-        close_block();
+        close_block(s.reader);
         return true;
     default:
         return false;
     }
 }
 
-uint32_t evaluate(Project& p) {
-    return static_cast<uint32_t>(evaluate_at(p, loosest));
+uint32_t evaluate(Script& s) {
+    return static_cast<uint32_t>(evaluate_at(s, loosest));
 }
 
-uint32_t operand(Project& p, int16_t token) {
-    probes_refresh();
+uint32_t operand(Script& s, int16_t token) {
+    probes_refresh(s.facts);
+    Reader& r = s.reader;
     switch (token) {
     case TK_NUMBER:
-        return reader.number;
+        return r.number;
     case TK_QUOTE: {
         // The character is read as it stands, without comment removal.
-        bool comments = reader.comments_removed;
-        reader.comments_removed = false;
-        int16_t c = getch();
-        reader.comments_removed = comments;
-        expect("'");
+        bool comments = r.comments_removed;
+        r.comments_removed = false;
+        int16_t c = getch(r);
+        r.comments_removed = comments;
+        expect(r, "'");
         return static_cast<uint8_t>(c);
     }
     case TK_LPAREN: {
-        int32_t value = evaluate_at(p, loosest);
-        close_paren();
+        int32_t value = evaluate_at(s, loosest);
+        close_paren(r);
         return static_cast<uint32_t>(value);
     }
     case TK_INDRIVE:
-        return static_cast<uint8_t>(p.in_drive);
+        return static_cast<uint8_t>(s.project.in_drive);
     case TK_OUTDRIVE:
-        return static_cast<uint8_t>(p.out_drive);
+        return static_cast<uint8_t>(s.project.out_drive);
     default:
         if (is_value_keyword(token))
-            return probe_value(p, token);
+            return probe_value(s, token);
         syntax_unexpected("token");
     }
-}
-
-void conditions_reset() {
-    open_blocks = 0;
-}
-
-int conditions_open_blocks() {
-    return open_blocks;
 }

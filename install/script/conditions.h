@@ -6,15 +6,11 @@
 
 #include <cstdint>
 
-struct Project;
+struct Script;
 
 // Handles @IF, @ELSEIF, @ELSE, @ENDIF met by any parser; returns whether `token` was one of them.
-bool conditional(Project& p, int16_t token);
+bool conditional(Script& script, int16_t token);
 // Reads an expression from the script and returns its value.
-uint32_t evaluate(Project& p);
+uint32_t evaluate(Script& script);
 // Reads one operand that starts with `token` (already read) and returns its value.
-uint32_t operand(Project& p, int16_t token);
-// The conditional state at program start.
-void conditions_reset();
-// The @IF blocks the script has entered and not yet closed with @ENDIF.
-int conditions_open_blocks();
+uint32_t operand(Script& script, int16_t token);

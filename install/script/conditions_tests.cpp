@@ -16,8 +16,8 @@ class Conditions : public ScriptFixture {
     // The value of `expression`, which an @IF would close with ")".
     uint32_t value(const std::string& expression) {
         open(expression + ")");
-        uint32_t v = evaluate(project);
-        EXPECT_EQ(get_token(), TK_RPAREN) << expression;
+        uint32_t v = evaluate(in);
+        EXPECT_EQ(get_token(reader), TK_RPAREN) << expression;
         return v;
     }
 
@@ -26,8 +26,8 @@ class Conditions : public ScriptFixture {
     std::vector<std::string> taken(const std::string& script) {
         open(script);
         std::vector<std::string> seen;
-        for (int16_t t; (t = get_token()) != END;)
-            if (!conditional(project, t))
+        for (int16_t t; (t = get_token(reader)) != END;)
+            if (!conditional(in, t))
                 seen.push_back(t == TK_NUMBER ? std::to_string(reader.number) : reader.token_text);
         return seen;
     }
@@ -126,7 +126,7 @@ TEST_F(Conditions, ExpressionErrors) {
     for (const Case& k : cases) {
         std::string screen = error_screen([&] {
             open(k.expression);
-            evaluate(project);
+            evaluate(in);
         });
         EXPECT_NE(screen.find(k.message), std::string::npos) << k.expression << "\n" << screen;
     }
@@ -163,31 +163,30 @@ TEST_F(Conditions, BranchesTakenAndSkipped) {
     };
     for (const Case& k : cases) {
         EXPECT_EQ(taken(k.script), k.taken) << k.script;
-        EXPECT_EQ(conditions_open_blocks(), 0) << k.script;
-        conditions_reset();
+        EXPECT_EQ(reader.open_blocks, 0) << k.script;
     }
 }
 
 TEST_F(Conditions, ReaderStopsRightAfterTheBranchBoundary) {
     // Displayed text goes on with the character that follows.
     open("@IF (0) x @ENDIF|rest");
-    ASSERT_TRUE(conditional(project, get_token()));
-    EXPECT_EQ(peek(), '|');
-    EXPECT_EQ(conditions_open_blocks(), 0);
+    ASSERT_TRUE(conditional(in, get_token(reader)));
+    EXPECT_EQ(peek(reader), '|');
+    EXPECT_EQ(reader.open_blocks, 0);
 
     open("@IF (1 == 1)Hello @ELSE no @ENDIF!");
-    ASSERT_TRUE(conditional(project, get_token()));
-    EXPECT_EQ(peek(), 'H');
-    EXPECT_EQ(conditions_open_blocks(), 1);
-    EXPECT_EQ(get_token(), TK_STRING);
-    ASSERT_TRUE(conditional(project, get_token())); // @ELSE: the rest is skipped
-    EXPECT_EQ(peek(), '!');
-    EXPECT_EQ(conditions_open_blocks(), 0);
+    ASSERT_TRUE(conditional(in, get_token(reader)));
+    EXPECT_EQ(peek(reader), 'H');
+    EXPECT_EQ(reader.open_blocks, 1);
+    EXPECT_EQ(get_token(reader), TK_STRING);
+    ASSERT_TRUE(conditional(in, get_token(reader))); // @ELSE: the rest is skipped
+    EXPECT_EQ(peek(reader), '!');
+    EXPECT_EQ(reader.open_blocks, 0);
 
     open("@IF (0) x @ELSE\ty @ENDIF");
-    ASSERT_TRUE(conditional(project, get_token()));
-    EXPECT_EQ(peek(), '\t');
-    EXPECT_FALSE(conditional(project, TK_FILE));
+    ASSERT_TRUE(conditional(in, get_token(reader)));
+    EXPECT_EQ(peek(reader), '\t');
+    EXPECT_FALSE(conditional(in, TK_FILE));
 }
 
 TEST_F(Conditions, SkippingErrors) {
@@ -214,15 +213,15 @@ TEST_F(Conditions, OperandsOfDisplayedText) {
     c.write("README", "x");
     project.out_drive = 'C';
     open("@OSMAJOR @EXISTS \"@OUTDRIVE:\\\\README\" @EXISTS \"C:\\\\NONE\" rest");
-    EXPECT_EQ(operand(project, get_token()), 5u);
-    EXPECT_EQ(operand(project, get_token()), 1u);
-    EXPECT_EQ(operand(project, get_token()), 0u);
-    EXPECT_EQ(get_token(), TK_STRING);
+    EXPECT_EQ(operand(in, get_token(reader)), 5u);
+    EXPECT_EQ(operand(in, get_token(reader)), 1u);
+    EXPECT_EQ(operand(in, get_token(reader)), 0u);
+    EXPECT_EQ(get_token(reader), TK_STRING);
     EXPECT_STREQ(reader.token_text, "rest");
 
     std::string screen = error_screen([&] {
         open("@NAME");
-        operand(project, get_token());
+        operand(in, get_token(reader));
     });
     EXPECT_NE(screen.find("Line: 1 Syntax Error: \"token\" was not expected"), std::string::npos)
         << screen;

@@ -4,24 +4,13 @@
 #include "install/files/checked_io.h" // drive_size, drive_free
 #include "install/plan/plan.h"        // Project
 #include "install/screen/errors.h"    // fatal, syntax_expected, file_exists
-#include "install/screen/screen.h"    // the video facts found by screen_init
+#include "install/screen/ui.h"        // the video facts found by screen_init
 #include "install/script/reader.h"    // the script's tokens for the arguments
+#include "install/script/script.h"
 
 #include <cstring>
 
 namespace {
-
-// What the probes know of the machine. The DOS version is read once; the
-// memory facts are read again before every operand, since a resident
-// program may have taken or given back memory while the installer waited.
-struct Facts {
-    uint8_t dos_major, dos_minor;
-    uint8_t emm_major, emm_minor;
-    uint16_t emm_total_pages, emm_free_pages;
-    uint16_t ram_kb;
-    uint16_t equipment;
-};
-Facts facts;
 
 constexpr uint16_t bda_segment = 0x0040;
 constexpr uint16_t bda_shift_flags = 0x0017;
@@ -37,7 +26,7 @@ BiosRegs call(uint8_t interrupt, uint16_t ax) {
 
 // Expanded memory: a manager whose device header names "EMMXXXX0", that
 // reports a good status and its version; the page counts only from 3.0 on.
-void read_ems() {
+void read_ems(Facts& facts) {
     facts.emm_major = facts.emm_minor = 0;
     facts.emm_total_pages = facts.emm_free_pages = 0;
     FarPointer vector = dos_get_vector(0x67);
@@ -98,7 +87,7 @@ bool vector_is_set(uint8_t interrupt) {
     return segment != 0 && segment != 0xF000;
 }
 
-uint32_t netbios_present() {
+uint32_t netbios_present(const Facts& facts) {
     bool dos_3_1 = facts.dos_major > 3 || (facts.dos_major == 3 && facts.dos_minor >= 1);
     if (!dos_3_1)
         return 0;
@@ -130,28 +119,28 @@ uint32_t ansi_driver() {
 }
 
 // The drive argument of @DISKSIZE and @DISKFREE: a letter, or @OUTDRIVE.
-char drive_argument(const Project& p) {
-    skip_blanks();
-    int16_t c = getch();
+char drive_argument(Reader& r, const Project& p) {
+    skip_blanks(r);
+    int16_t c = getch(r);
     if (c != '@')
         return static_cast<char>(c);
-    unreadch(c);
-    if (get_token() != TK_OUTDRIVE)
+    unreadch(r, c);
+    if (get_token(r) != TK_OUTDRIVE)
         syntax_expected("OutDrive");
     return p.out_drive;
 }
 
 } // namespace
 
-void probes_init() {
+void probes_init(Facts& facts) {
     facts = Facts{};
     DosVersion v = dos_version();
     facts.dos_major = v.major;
     facts.dos_minor = v.minor;
 }
 
-void probes_refresh() {
-    read_ems();
+void probes_refresh(Facts& facts) {
+    read_ems(facts);
     facts.ram_kb = call(0x12, 0).ax;
     facts.equipment = call(0x11, 0).ax;
 }
@@ -160,14 +149,16 @@ bool is_value_keyword(int16_t token) {
     return token >= 1 && token <= keyword_count && keywords[token - 1].kind == KEYWORD_VALUE;
 }
 
-uint32_t probe_value(Project& p, int16_t token) {
+uint32_t probe_value(Script& script, int16_t token) {
+    const Facts& facts = script.facts;
+    const Project& p = script.project;
     switch (token) {
     case TK_OSMAJOR:
         return facts.dos_major;
     case TK_OSMINOR:
         return facts.dos_minor;
     case TK_NETBIOS:
-        return netbios_present();
+        return netbios_present(facts);
     case TK_CPU:
         return cpu_type();
     case TK_KEYBOARD:
@@ -187,24 +178,24 @@ uint32_t probe_value(Project& p, int16_t token) {
     case TK_ANSISYS:
         return ansi_driver();
     case TK_VIDEOCARD:
-        return display_card;
+        return ui().display.card;
     case TK_VIDEOMODE:
-        return start_mode;
+        return ui().display.start_mode;
     case TK_VIDEORAM:
-        return display_ram;
+        return ui().display.ram;
     case TK_VIDEOGRAPH:
-        return display_graph;
+        return ui().display.graph;
     case TK_VIDEOMONITOR:
-        return display_monitor;
+        return ui().display.monitor;
     case TK_EXISTS: {
         // A string cut off by the end of the script names no file.
-        const char* path = get_str();
+        const char* path = get_str(script.reader);
         return path && file_exists(path) ? 1 : 0;
     }
     case TK_DISKSIZE:
-        return drive_size(drive_argument(p));
+        return drive_size(drive_argument(script.reader, p));
     case TK_DISKFREE:
-        return drive_free(drive_argument(p));
+        return drive_free(drive_argument(script.reader, p));
     case TK_NDP:
         return (facts.equipment & 0x0002) ? 1 : 0;
     case TK_REMOVABLE:

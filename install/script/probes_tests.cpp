@@ -22,8 +22,8 @@ class Probes : public ScriptFixture {
 
     uint32_t value(const std::string& expression) {
         open(expression + ")");
-        uint32_t v = evaluate(project);
-        EXPECT_EQ(get_token(), TK_RPAREN) << expression;
+        uint32_t v = evaluate(in);
+        EXPECT_EQ(get_token(reader), TK_RPAREN) << expression;
         return v;
     }
 
@@ -117,9 +117,9 @@ TEST_F(Probes, VideoFactsFromStartUp) {
         {"386-mono", {}, "@VIDEOCARD == 'M' && @VIDEOMODE == 7", 1},
     });
     start("at-ega");
-    EXPECT_EQ(value("@VIDEORAM"), display_ram);
-    EXPECT_EQ(value("@VIDEOGRAPH"), display_graph);
-    EXPECT_EQ(display_ram, 256);
+    EXPECT_EQ(value("@VIDEORAM"), ui.display.ram);
+    EXPECT_EQ(value("@VIDEOGRAPH"), ui.display.graph);
+    EXPECT_EQ(ui.display.ram, 256);
 }
 
 TEST_F(Probes, AnsiDriverAnswersTheCursorRequest) {
@@ -191,7 +191,7 @@ TEST_F(Probes, DriveErrors) {
     for (const Case& k : cases) {
         std::string screen = error_screen([&] {
             open(k.script);
-            evaluate(project);
+            evaluate(in);
         });
         EXPECT_NE(screen.find(k.message), std::string::npos) << k.script << "\n" << screen;
     }

@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-Reader reader = {-1, {}, 0, 0, {}, 0, false, 0, true, false, 0, {}, 0, nullptr};
-
 namespace {
 
 bool is_blank(int16_t c) {
@@ -26,11 +24,15 @@ char to_upper(int16_t c) {
 }
 
 constexpr size_t max_word = 100;
+
+// A carriage return the reader added after a line feed of the file, as it
+// stands on the push-back stack: it is no byte of the file.
+constexpr int16_t added_return = 0x100 | '\r';
 constexpr size_t max_string = 500;
 
 // The reader's line for the syntax errors, as a signed 16-bit number.
-int current_line() {
-    return reader.line;
+int current_line(const void* reader) {
+    return static_cast<const Reader*>(reader)->line;
 }
 
 char* copy_text(const char* text, size_t length, const char* caller) {
@@ -53,24 +55,24 @@ void read_failure_prompt() {
 }
 
 // Reads a bare word into the token text; false when END ended it.
-bool scan_word() {
-    skip_blanks();
+bool scan_word(Reader& r) {
+    skip_blanks(r);
     size_t n = 0;
     bool at_end = false;
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(r);
         if (c == END || is_blank(c)) {
-            unreadch(c);
+            unreadch(r, c);
             at_end = c == END;
             break;
         }
         if (n == max_word) {
-            unreadch(c);
+            unreadch(r, c);
             break;
         }
-        reader.token_text[n++] = static_cast<char>(c);
+        r.token_text[n++] = static_cast<char>(c);
     }
-    reader.token_text[n] = '\0';
+    r.token_text[n] = '\0';
     return !at_end;
 }
 
@@ -86,82 +88,110 @@ const char* keyword_text(int code) {
     return code >= 1 && code <= keyword_count ? keywords[code - 1].text : nullptr;
 }
 
-void reset_reader() {
-    reader.length = 0;
-    reader.position = 0;
-    reader.pushed = 0;
-    reader.token_pushed = false;
-    reader.line = 0;
-    reader.comments_removed = true;
-    set_syntax_line_source(current_line);
+void reader_open(Reader& r, int handle, int16_t line) {
+    Project* values = r.project;
+    r = Reader{};
+    r.file = handle;
+    r.line = line;
+    r.project = values;
+    set_syntax_line_source(current_line, &r);
 }
 
-void reader_attach(int handle) {
-    reader.file = handle;
+bool reader_seek(Reader& r, uint32_t offset) {
+    // The position is unsigned; one beyond what a signed seek can reach fails
+    // like any other seek that DOS refuses.
+    if (dos_seek(r.file, static_cast<int32_t>(offset), DOS_SEEK_SET) < 0)
+        return false;
+    r.file_offset = offset;
+    return true;
 }
 
-uint32_t reader_position() {
-    int64_t position = dos_seek(reader.file, 0, DOS_SEEK_CUR);
-    return static_cast<uint32_t>(position - (reader.length - reader.position) - reader.pushed);
+uint32_t reader_position(const Reader& r) {
+    return r.file_offset - (r.length - r.position) - (r.pushed - r.pushed_added);
 }
 
-int16_t readch() {
-    reader.last_pushed_back = reader.pushed > 0;
-    if (reader.last_pushed_back)
-        return reader.pushback[--reader.pushed];
-    if (reader.position >= reader.length) {
+int16_t readch(Reader& r) {
+    r.last_pushed_back = r.pushed > 0;
+    r.last_added = false;
+    if (r.last_pushed_back) {
+        int16_t c = r.pushback[--r.pushed];
+        if (c != added_return)
+            return c;
+        --r.pushed_added;
+        r.last_added = true;
+        return '\r';
+    }
+    if (r.position >= r.length) {
         int n;
-        while ((n = dos_read(reader.file, reader.buffer, sizeof reader.buffer)) < 0)
+        while ((n = dos_read(r.file, r.buffer, sizeof r.buffer)) < 0)
             read_failure_prompt();
-        reader.length = static_cast<uint16_t>(n);
-        reader.position = 0;
+        r.length = static_cast<uint16_t>(n);
+        r.position = 0;
+        r.file_offset += static_cast<uint32_t>(n);
         if (n == 0)
             return END;
     }
-    uint8_t byte = reader.buffer[reader.position++];
+    uint8_t byte = r.buffer[r.position++];
     // A Ctrl-Z closing the data read so far ends the script; inside the data
     // it is an ordinary character.
-    if (byte == 26 && reader.position == reader.length)
+    if (byte == 26 && r.position == r.length)
         return END;
     return byte;
 }
 
-void unreadch(int16_t c) {
-    if (reader.pushed >= sizeof reader.pushback / sizeof reader.pushback[0])
+namespace {
+
+// Pushes one stack entry, the reader's own or a character read.
+void push(Reader& r, int16_t entry) {
+    if (r.pushed >= sizeof r.pushback / sizeof r.pushback[0])
         fatal("Internal error: push-back stack full: unreadch");
-    reader.pushback[reader.pushed++] = c;
+    if (entry == added_return)
+        ++r.pushed_added;
+    r.pushback[r.pushed++] = entry;
 }
 
-int16_t getch() {
-    int16_t c = readch();
+} // namespace
+
+void unreadch(Reader& r, int16_t c) {
+    // A line feed pushed back is read, and counted, once more.
+    if (c == '\n')
+        --r.line;
+    push(r, c == '\r' && r.last_added ? added_return : c);
+}
+
+int16_t getch(Reader& r) {
+    int16_t c = readch(r);
     if (c == END)
         return END;
     if (c == '\n') {
-        // A line feed counts once, when it comes from the file: the scanners
-        // push back the blank that ends a word, and in a script with bare
-        // line feeds that blank is the line feed itself.
-        if (!reader.last_pushed_back) {
-            ++reader.line;
-            // Every line feed is followed by a carriage return for the text
-            // blocks that echo the script to the screen.
-            unreadch('\r');
-        }
+        // Counted whenever it is read: a scanner that pushes back the line
+        // feed ending a word takes the count back with it, so a script with
+        // bare line feeds counts as one with CR LF does.
+        ++r.line;
+        // Every line feed of the file is followed by a carriage return for
+        // the text blocks that echo the script to the screen.
+        if (!r.last_pushed_back)
+            push(r, added_return);
         return c;
     }
-    if (c == '/' && reader.comments_removed) {
-        int16_t next = readch();
+    if (c == '/' && r.comments_removed) {
+        int16_t next = readch(r);
         if (next != '*') {
-            unreadch(next);
+            // Given back as the file had it: a line feed of the file still
+            // gets its carriage return, and neither has been counted.
+            if (next == '\n' && !r.last_pushed_back)
+                push(r, added_return);
+            push(r, next == '\r' && r.last_added ? added_return : next);
             return '/';
         }
         // The comment ends at the first "*/", however many asterisks lead to it.
         int16_t previous = 0;
         for (;;) {
-            int16_t d = readch();
+            int16_t d = readch(r);
             if (d == END)
                 syntax_expected("*/");
-            if (d == '\n' && !reader.last_pushed_back)
-                ++reader.line;
+            if (d == '\n')
+                ++r.line;
             if (previous == '*' && d == '/')
                 return ' ';
             previous = d;
@@ -170,48 +200,48 @@ int16_t getch() {
     return c;
 }
 
-void skip_blanks() {
+void skip_blanks(Reader& r) {
     int16_t c;
     do
-        c = getch();
+        c = getch(r);
     while (c != END && is_blank(c));
-    unreadch(c);
+    unreadch(r, c);
 }
 
-int16_t peek() {
-    int16_t c = getch();
-    unreadch(c);
+int16_t peek(Reader& r) {
+    int16_t c = getch(r);
+    unreadch(r, c);
     return c;
 }
 
-void expect(const char* literal) {
-    skip_blanks();
+void expect(Reader& r, const char* literal) {
+    skip_blanks(r);
     for (const char* p = literal; *p; ++p)
-        if (getch() != static_cast<uint8_t>(*p))
+        if (getch(r) != static_cast<uint8_t>(*p))
             syntax_expected(literal);
 }
 
-uint16_t get_number() {
-    skip_blanks();
-    int16_t c = getch();
+uint16_t get_number(Reader& r) {
+    skip_blanks(r);
+    int16_t c = getch(r);
     if (!is_digit(c))
         syntax_expected("a number");
     uint16_t value = 0;
     while (is_digit(c)) {
         value = static_cast<uint16_t>(value * 10 + (c - '0'));
-        c = getch();
+        c = getch(r);
     }
-    unreadch(c);
+    unreadch(r, c);
     return c == END ? 0 : value;
 }
 
-uint32_t get_size() {
-    skip_blanks();
-    int16_t c = getch();
+uint32_t get_size(Reader& r) {
+    skip_blanks(r);
+    int16_t c = getch(r);
     if (!is_digit(c))
         syntax_expected("a number");
     uint32_t value = 0;
-    for (;; c = getch()) {
+    for (;; c = getch(r)) {
         if (is_digit(c))
             value = value * 10 + static_cast<uint32_t>(c - '0');
         else if (c == 'K' || c == 'k')
@@ -221,25 +251,25 @@ uint32_t get_size() {
         else
             break;
     }
-    unreadch(c);
+    unreadch(r, c);
     return c == END ? 0 : value;
 }
 
-char* get_text() {
-    if (!scan_word())
+char* get_text(Reader& r) {
+    if (!scan_word(r))
         return nullptr;
-    return copy_text(reader.token_text, std::strlen(reader.token_text), "get_text");
+    return copy_text(r.token_text, std::strlen(r.token_text), "get_text");
 }
 
-char* get_fname() {
-    skip_blanks();
+char* get_fname(Reader& r) {
+    skip_blanks(r);
     char name[max_word + 1];
     size_t n = 0;
     int16_t c;
-    while (n < max_word && (c = getch()) != END && is_fname_char(c))
+    while (n < max_word && (c = getch(r)) != END && is_fname_char(c))
         name[n++] = static_cast<char>(c);
     if (n < max_word) {
-        unreadch(c);
+        unreadch(r, c);
         if (n == 0) {
             if (c == END)
                 return nullptr;
@@ -250,9 +280,9 @@ char* get_fname() {
     return copy_text(name, n, "get_fname");
 }
 
-char* get_str() {
-    skip_blanks();
-    expect("\"");
+char* get_str(Reader& r) {
+    skip_blanks(r);
+    expect(r, "\"");
     char text[max_string + 1];
     size_t n = 0;
     auto append = [&](const char* s, size_t length) {
@@ -262,18 +292,18 @@ char* get_str() {
         n += length;
     };
     auto append_char = [&](char ch) { append(&ch, 1); };
-    bool saved = reader.comments_removed;
-    reader.comments_removed = true;
+    bool saved = r.comments_removed;
+    r.comments_removed = true;
     for (;;) {
-        int16_t c = getch();
+        int16_t c = getch(r);
         if (c == END) {
-            reader.comments_removed = saved;
+            r.comments_removed = saved;
             return nullptr;
         }
         if (c == '"')
             break;
         if (c == '\\') {
-            int16_t e = getch();
+            int16_t e = getch(r);
             switch (e) {
             case 'b':
                 append_char('\b');
@@ -301,9 +331,9 @@ char* get_str() {
             append_char(static_cast<char>(c));
             continue;
         }
-        unreadch(c);
-        int16_t token = get_token();
-        const Project* p = reader.project;
+        unreadch(r, c);
+        int16_t token = get_token(r);
+        const Project* p = r.project;
         auto defined = [&](const char* value) -> const char* {
             if (!value || !p)
                 fatal("%s is not defined: get_str", keyword_text(token));
@@ -349,69 +379,78 @@ char* get_str() {
             break;
         }
         case TK_INVALID:
-            syntax_unexpected(reader.token_text);
+            syntax_unexpected(r.token_text);
         default:
-            append(reader.token_text, std::strlen(reader.token_text));
+            append(r.token_text, std::strlen(r.token_text));
             break;
         }
     }
-    reader.comments_removed = saved;
+    r.comments_removed = saved;
     return copy_text(text, n, "get_str");
 }
 
-int16_t get_token() {
-    if (reader.token_pushed) {
-        reader.token_pushed = false;
-        return reader.pushed_token;
+int16_t get_token(Reader& r) {
+    if (r.token_pushed) {
+        r.token_pushed = false;
+        return r.pushed_token;
     }
-    reader.token_text[0] = '\0';
-    skip_blanks();
-    int16_t c = getch();
+    r.token_text[0] = '\0';
+    skip_blanks(r);
+    int16_t c = getch(r);
     if (c == END)
         return END;
 
     if (c == '@') {
+        // Where the keyword ends, before the character after it is read: a
+        // block that starts after @FINISH resumes there.
+        auto mark_end = [&r] {
+            r.token_end = reader_position(r);
+            r.token_end_line = r.line;
+        };
         size_t n = 0;
-        reader.token_text[n++] = '@';
-        int16_t d = getch();
+        r.token_text[n++] = '@';
+        mark_end();
+        int16_t d = getch(r);
         if (d == '@') {
-            reader.token_text[n++] = '@';
+            r.token_text[n++] = '@';
+            mark_end();
         } else {
             while (n < max_word && (is_letter(d) || is_digit(d))) {
-                reader.token_text[n++] = to_upper(d);
-                d = getch();
+                r.token_text[n++] = to_upper(d);
+                mark_end();
+                d = getch(r);
             }
-            unreadch(d);
+            unreadch(r, d);
         }
-        reader.token_text[n] = '\0';
+        r.token_text[n] = '\0';
         for (int i = 0; i < keyword_count; ++i)
             if (keywords[i].kind != KEYWORD_NONE && keywords[i].length == n &&
-                std::memcmp(keywords[i].text, reader.token_text, n) == 0)
+                std::memcmp(keywords[i].text, r.token_text, n) == 0)
                 return static_cast<int16_t>(i + 1);
         return TK_INVALID;
     }
     if (is_digit(c)) {
-        unreadch(c);
-        reader.number = get_number();
+        unreadch(r, c);
+        r.number = get_number(r);
         return TK_NUMBER;
     }
     if (is_letter(c)) {
-        unreadch(c);
-        scan_word();
+        unreadch(r, c);
+        scan_word(r);
         return TK_STRING;
     }
 
-    reader.token_text[0] = static_cast<char>(c);
-    reader.token_text[1] = '\0';
+    r.token_text[0] = static_cast<char>(c);
+    r.token_text[1] = '\0';
     // A two-character operator takes its second character only when it fits.
     auto second = [&](char wanted) {
-        int16_t d = getch();
+        int16_t d = getch(r);
         if (d == wanted) {
-            reader.token_text[1] = wanted;
-            reader.token_text[2] = '\0';
+            r.token_text[1] = wanted;
+            r.token_text[2] = '\0';
             return true;
         }
-        unreadch(d);
+        unreadch(r, d);
         return false;
     };
     switch (c) {
@@ -450,9 +489,9 @@ int16_t get_token() {
     }
 }
 
-void unget_token(int16_t token) {
-    if (reader.token_pushed)
+void unget_token(Reader& r, int16_t token) {
+    if (r.token_pushed)
         fatal("diagnostic: unget_token");
-    reader.token_pushed = true;
-    reader.pushed_token = token;
+    r.token_pushed = true;
+    r.pushed_token = token;
 }

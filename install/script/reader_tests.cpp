@@ -21,7 +21,7 @@ class ScriptReader : public ScriptFixture {
     std::vector<Tok> tokens(const std::string& text) {
         open(text);
         std::vector<Tok> out;
-        for (int16_t t; (t = get_token()) != END;)
+        for (int16_t t; (t = get_token(reader)) != END;)
             out.push_back({t, t == TK_NUMBER ? std::to_string(reader.number) : reader.token_text});
         return out;
     }
@@ -89,7 +89,7 @@ TEST_F(ScriptReader, SizesTakeKAndMFactors) {
                           {"1K5 ", 10245}, {"300000 ", 300000}, {"7", 0}};
     for (const Case& k : cases) {
         open(k.text);
-        EXPECT_EQ(get_size(), k.value) << k.text;
+        EXPECT_EQ(get_size(reader), k.value) << k.text;
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(ScriptReader, StringsWithEscapesAndSubstitutions) {
         open(k.script);
         char* s = nullptr;
         try {
-            s = get_str();
+            s = get_str(reader);
         } catch (const pc::InputExhausted& e) {
             ADD_FAILURE() << k.script << "\n" << e.screen_text;
             continue;
@@ -123,20 +123,20 @@ TEST_F(ScriptReader, StringsWithEscapesAndSubstitutions) {
     }
     project.subdir = const_cast<char*>("\\");
     open(R"("C:\\@SUBDIR\\FILE")");
-    EXPECT_STREQ(get_str(), "C:\\FILE");
+    EXPECT_STREQ(get_str(reader), "C:\\FILE");
     open("\"unterminated");
-    EXPECT_EQ(get_str(), nullptr);
+    EXPECT_EQ(get_str(reader), nullptr);
     project = Project{};
 }
 
 TEST_F(ScriptReader, StringLimitIsFiveHundredBytes) {
     open("\"" + std::string(500, 'x') + "\"");
-    char* s = get_str();
+    char* s = get_str(reader);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(std::string(s).size(), 500u);
     std::string screen = error_screen([&] {
         open("\"" + std::string(501, 'x') + "\"");
-        get_str();
+        get_str(reader);
     });
     EXPECT_NE(screen.find("String exceeds maximum length of 500 bytes: get_str"),
               std::string::npos);
@@ -145,35 +145,37 @@ TEST_F(ScriptReader, StringLimitIsFiveHundredBytes) {
 TEST_F(ScriptReader, SyntaxErrorsNameTheLine) {
     struct Case {
         const char* script;
-        void (*step)();
+        void (*step)(Reader&);
         const char* message;
     };
     const Case cases[] = {
         {"one\ntwo\nthree /* never closed",
-         [] {
-             while (get_token() != END) {
+         [](Reader& reader) {
+             while (get_token(reader) != END) {
              }
          },
          "Line: 3 Syntax Error: \"*/\" expected but not found"},
-        {"\n\n\n\"@BOGUS\"", [] { get_str(); },
+        {"\n\n\n\"@BOGUS\"", [](Reader& reader) { get_str(reader); },
          "Line: 4 Syntax Error: \"@BOGUS\" was not expected"},
-        {"\"\\q\"", [] { get_str(); },
+        {"\"\\q\"", [](Reader& reader) { get_str(reader); },
          "Line: 1 Syntax Error: \"character following \\\" was not expected"},
-        {"x", [] { get_number(); }, "Line: 1 Syntax Error: \"a number\" expected but not found"},
-        {"  <name>", [] { get_fname(); }, "Line: 1 Syntax Error: \"<\" was not expected"},
+        {"x", [](Reader& reader) { get_number(reader); },
+         "Line: 1 Syntax Error: \"a number\" expected but not found"},
+        {"  <name>", [](Reader& reader) { get_fname(reader); },
+         "Line: 1 Syntax Error: \"<\" was not expected"},
         {"@NAME",
-         [] {
-             get_token();
-             unget_token(TK_NAME);
-             unget_token(TK_NAME);
+         [](Reader& reader) {
+             get_token(reader);
+             unget_token(reader, TK_NAME);
+             unget_token(reader, TK_NAME);
          },
          "diagnostic: unget_token"},
-        {"\"@NAME\"", [] { get_str(); }, "@NAME is not defined: get_str"},
+        {"\"@NAME\"", [](Reader& reader) { get_str(reader); }, "@NAME is not defined: get_str"},
     };
     for (const Case& k : cases) {
         std::string screen = error_screen([&] {
             open(k.script);
-            k.step();
+            k.step(reader);
         });
         EXPECT_NE(screen.find(k.message), std::string::npos) << k.script << "\n" << screen;
     }
@@ -181,19 +183,19 @@ TEST_F(ScriptReader, SyntaxErrorsNameTheLine) {
 
 TEST_F(ScriptReader, LinesCountOnceInEveryLineEnding) {
     // A word ends at the blank after it: the carriage return of a DOS line,
-    // or the line feed itself (counted then, and not again when it is read
-    // once more) in a script with bare line feeds.
+    // or the line feed itself in a script with bare line feeds, which counts
+    // only once it is read for good.
     struct Case {
         const char* eol;
         std::vector<int> lines; // after each token
     };
-    const Case cases[] = {{"\r\n", {1, 2, 3, 6}}, {"\n", {2, 3, 4, 7}}};
+    const Case cases[] = {{"\r\n", {1, 2, 3, 6}}, {"\n", {1, 2, 3, 6}}};
     for (const Case& k : cases) {
         std::string script = std::string("@NAME") + k.eol + "word" + k.eol + "12" + k.eol + "/* a" +
                              k.eol + "b" + k.eol + "c */ end" + k.eol;
         open(script);
         std::vector<int> lines;
-        while (get_token() != END)
+        while (get_token(reader) != END)
             lines.push_back(reader.line);
         EXPECT_EQ(lines, k.lines) << (k.eol[0] == '\r' ? "CR LF" : "LF");
         EXPECT_EQ(reader.line, 7);
@@ -202,40 +204,39 @@ TEST_F(ScriptReader, LinesCountOnceInEveryLineEnding) {
 
 TEST_F(ScriptReader, CtrlZEndsTheScriptOnlyAsItsLastByte) {
     open("abc \x1a");
-    EXPECT_EQ(get_token(), TK_STRING);
-    EXPECT_EQ(get_token(), END);
+    EXPECT_EQ(get_token(reader), TK_STRING);
+    EXPECT_EQ(get_token(reader), END);
 
     // In the middle of a block it is an ordinary character.
     open("a\x1a"
          "b c");
-    EXPECT_EQ(get_token(), TK_STRING);
+    EXPECT_EQ(get_token(reader), TK_STRING);
     EXPECT_STREQ(reader.token_text, "a\x1a"
                                     "b");
-    EXPECT_EQ(get_token(), TK_STRING);
+    EXPECT_EQ(get_token(reader), TK_STRING);
     EXPECT_STREQ(reader.token_text, "c");
 }
 
 TEST_F(ScriptReader, FileNamesAndThePositionForTheFinishBlock) {
     open("  A:\\DIR\\FILE.EXE,next @FINISH rest");
-    char* name = get_fname();
+    char* name = get_fname(reader);
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "A:\\DIR\\FILE.EXE");
-    EXPECT_EQ(peek(), ',');
-    EXPECT_EQ(get_token(), TK_INVALID);
-    EXPECT_EQ(get_token(), TK_STRING);
-    EXPECT_EQ(get_token(), TK_FINISH);
+    EXPECT_EQ(peek(reader), ',');
+    EXPECT_EQ(get_token(reader), TK_INVALID);
+    EXPECT_EQ(get_token(reader), TK_STRING);
+    EXPECT_EQ(get_token(reader), TK_FINISH);
     // Just after @FINISH, with the blank it pushed back still to come.
-    EXPECT_EQ(reader_position(), std::string("  A:\\DIR\\FILE.EXE,next @FINISH").size());
+    EXPECT_EQ(reader_position(reader), std::string("  A:\\DIR\\FILE.EXE,next @FINISH").size());
 }
 
 TEST_F(ScriptReader, ReadFailureAsksRetryOrAbort) {
     c.write("INSTALL.DAT", std::string(1500, 'x'));
-    reset_reader();
     int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
     ASSERT_GE(h, 0);
-    reader_attach(h);
+    reader_open(reader, h, 0);
     for (int i = 0; i < 1024; ++i)
-        readch();
+        readch(reader);
     // The next block cannot be read: the prompt, then Retry reads it.
     struct Answer : pc::Console {
         std::string seen;
@@ -248,7 +249,7 @@ TEST_F(ScriptReader, ReadFailureAsksRetryOrAbort) {
     } answer;
     machine->attach_console(&answer);
     machine->fail_host_op(pc::HostOp::Read, 1);
-    EXPECT_EQ(readch(), 'x');
+    EXPECT_EQ(readch(reader), 'x');
     EXPECT_NE(answer.seen.find("Disk Error on Drive C: General failure"), std::string::npos)
         << answer.seen;
     EXPECT_NE(answer.seen.find("Unable to access disk drive."), std::string::npos);

@@ -7,49 +7,39 @@
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
+#include "install/screen/ui.h"
 #include "install/script/conditions.h"
 #include "install/script/probes.h"
 #include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pc.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 class ScriptFixture : public ::testing::Test {
   protected:
-    ScriptFixture() : typed(&headless, {}) { start(pc::default_profile()); }
-    ~ScriptFixture() override {
-        close_script();
-        reader.project = nullptr;
-        pc::bind(nullptr);
-    }
+    ScriptFixture() { start(pc::default_profile()); }
+    ~ScriptFixture() override { close_script(); }
 
     // A new machine of `profile`: A: a 1.44 MB floppy, C: a fixed disk and
     // the current directory, every module of the installer at its start.
     void start(const pc::MachineProfile& profile) {
         close_script();
-        pc::bind(nullptr);
-        machine = std::make_unique<pc::Machine>(profile);
-        machine->map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
-        machine->map_fixed('C', c.str());
-        machine->set_start("C:\\");
-        machine->attach_console(&typed);
-        pc::bind(machine.get());
-        screen_state_reset();
-        error_state_reset();
-        editor_state_reset();
+        machine = &test_pc.profile(profile).attach(typed).start("C:\\");
         dos_set_critical_handler(critical_handler);
         screen_init();
-        probes_init();
-        conditions_reset();
         // As at program start: the reset of a run keeps `removable`.
         project = Project{};
+        reader = Reader{};
         reader.project = &project;
+        facts = Facts{};
+        probes_init(facts);
     }
 
     void close_script() {
@@ -62,19 +52,16 @@ class ScriptFixture : public ::testing::Test {
     void open(const std::string& text) {
         close_script();
         c.write("INSTALL.DAT", text);
-        reset_reader();
         int h = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
         ASSERT_GE(h, 0);
-        reader_attach(h);
-        reader.line = 1;
+        reader_open(reader, h, 1);
     }
 
     // Keys the next waits are answered with ("{Down}{Enter}" and the like).
     void type(const std::string& keys) {
         std::vector<pc::TypedKey> parsed;
         ASSERT_EQ(pc::parse_typed_keys(keys, parsed), "");
-        typed_keys = std::make_unique<pc::TypeAhead>(&headless, parsed);
-        machine->attach_console(typed_keys.get());
+        test_pc.console<pc::TypeAhead>(&headless, parsed);
     }
 
     // Runs `step` expecting it to stop on an error window; returns the screen
@@ -84,7 +71,7 @@ class ScriptFixture : public ::testing::Test {
             step();
         } catch (const pc::InputExhausted& e) {
             // The error window is still up: start the next case on a fresh screen.
-            screen_state_reset();
+            ui.screen = ScreenState{};
             screen_init();
             return e.screen_text;
         }
@@ -92,9 +79,14 @@ class ScriptFixture : public ::testing::Test {
     }
 
     Project project{};
-    testing_support::TempDir a, c;
-    std::unique_ptr<pc::Machine> machine;
-    pc::HeadlessConsole headless;
-    pc::TypeAhead typed;
-    std::unique_ptr<pc::TypeAhead> typed_keys;
+    Reader reader{};
+    Facts facts{};
+    Script in{reader, project, facts}; // what the script language reads and tests
+    testing_support::TestPc test_pc;
+    testing_support::TempDir& a = test_pc.floppy('A').folder('A');
+    testing_support::TempDir& c = test_pc.fixed('C').installer_screen().folder('C');
+    Ui& ui = test_pc.ui();
+    pc::HeadlessConsole& headless = test_pc.console<pc::HeadlessConsole>();
+    pc::TypeAhead& typed = test_pc.console<pc::TypeAhead>(&headless, std::vector<pc::TypedKey>{});
+    pc::Machine* machine = nullptr; // the one of the last start
 };

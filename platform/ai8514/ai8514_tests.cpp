@@ -142,4 +142,45 @@ TEST_F(AiInterface, PaletteLoadSaveAndRestore) {
     EXPECT_EQ(ai.palette(7), (ai8514::PaletteEntry{0xA8, 0xA8, 0xA8, 0}));
 }
 
+// The calls of the text commands: a glyph sent with a length far beyond what the started
+// block needs, a band from column 1 of its source, a rule from a 16-pixel-wide image, and a
+// cell copied with mode word 8.
+TEST_F(AiInterface, TextCallsDrawGlyphsBandsRulesAndCellCopies) {
+    open();
+    call(ai8514::kSetForeground, {9, 0});
+    call(ai8514::kSetBackground, {1, 0});
+    for (std::uint16_t r = 0; r < 16; ++r) {
+        memory.write8(kData, r, static_cast<std::uint8_t>(r == 3 ? 0xC3 : 0x00));
+    }
+    call(ai8514::kStartWrite, {0, 8, 16, 8, 16, 0, 0, 8, 16});
+    call(ai8514::kTransfer, {0, kData, 4096});
+    EXPECT_EQ(ai.calls().back().data.size(), 16u) << "only the block's 16 bytes move";
+    EXPECT_EQ(ai.pixel(8, 19), 9);
+    EXPECT_EQ(ai.pixel(10, 19), 1);
+    EXPECT_EQ(ai.pixel(15, 19), 9);
+    // Rows 3 and 4 of the glyph from source column 1, 7 pixels wide, at x 0: the row shifts
+    // one pixel left.
+    call(ai8514::kStartWrite, {0, 8, 2, 0, 40, 1, 0, 7, 2});
+    call(ai8514::kTransfer, {3, kData, 4096});
+    EXPECT_EQ(ai.pixel(0, 40), 9);
+    EXPECT_EQ(ai.pixel(1, 40), 1);
+    EXPECT_EQ(ai.pixel(6, 40), 9);
+    EXPECT_EQ(ai.pixel(7, 40), 0) << "the eighth column is not drawn";
+    // The rule bytes FFh 00h FFh 00h as an image 16 wide: two solid rows of 8.
+    for (std::uint16_t i = 0; i < 4; ++i) {
+        memory.write8(kData, static_cast<std::uint16_t>(0x100 + i), i % 2 == 0 ? 0xFF : 0x00);
+    }
+    call(ai8514::kStartWrite, {0, 16, 2, 100, 60, 0, 0, 8, 2});
+    call(ai8514::kTransfer, {0x100, kData, 4});
+    for (int x = 100; x < 108; ++x) {
+        EXPECT_EQ(ai.pixel(x, 60), 9);
+        EXPECT_EQ(ai.pixel(x, 61), 9);
+    }
+    EXPECT_EQ(ai.pixel(108, 60), 0);
+    // Mode word 8 copies like any other.
+    call(ai8514::kCopyBlock, {8, 8, 16, 0, 8, 16, 200, 16});
+    EXPECT_EQ(ai.pixel(200, 19), 9);
+    EXPECT_EQ(ai.pixel(202, 19), 1);
+}
+
 } // namespace

@@ -73,6 +73,8 @@ constexpr std::array<NamedCodes, 24> named_codes = {{
 
 // Ctrl-F4 is the launcher's own key for changing media, never the program's.
 constexpr uint16_t ctrl_f4 = 0x6100;
+// Ctrl-F5 does the same, for desktops that keep Ctrl-F4 for themselves.
+constexpr uint16_t ctrl_f5 = 0x6200;
 
 // xterm's modifier parameter is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl
 // (8 Meta counts as Alt).
@@ -239,7 +241,7 @@ std::optional<uint16_t> alt_code(uint8_t ch) {
 }
 
 void emit(std::vector<KeyEvent>& out, uint16_t code) {
-    if (code == ctrl_f4)
+    if (code == ctrl_f4 || code == ctrl_f5)
         out.push_back({KeyAction::ChangeMedium, 0});
     else if (code != 0)
         out.push_back({KeyAction::Key, code});

@@ -1,5 +1,6 @@
 #include "platform/host/launcher.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -72,7 +73,48 @@ std::string apply_machine(const std::string& value, pc::MachineProfile& profile)
     return "";
 }
 
+// One folder as the options name it: "--drive C=DIR", "--floppy A=DIR".
+struct MappedFolder {
+    std::string option;
+    std::string folder;
+};
+
+std::vector<MappedFolder> mapped_folders(const LaunchOptions& options) {
+    std::vector<MappedFolder> folders;
+    for (const auto& [letter, folder] : options.fixed_drives)
+        folders.push_back({"--drive " + std::string(1, letter) + "=" + folder, folder});
+    for (const auto& [letter, media] : options.removable_drives)
+        for (const pc::Medium& medium : media)
+            folders.push_back(
+                {"--floppy " + std::string(1, letter) + "=" + medium.folder, medium.folder});
+    return folders;
+}
+
+// Every folder is one, and no folder is two drives or two disks: one folder
+// under two names would change under the installer's feet.
+std::string check_folders(const LaunchOptions& options) {
+    namespace fs = std::filesystem;
+    const std::vector<MappedFolder> folders = mapped_folders(options);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        std::error_code error;
+        const fs::file_status status = fs::status(folders[i].folder, error);
+        if (!fs::exists(status))
+            return folders[i].option + ": no such folder";
+        if (!fs::is_directory(status))
+            return folders[i].option + ": not a folder";
+        for (size_t j = 0; j < i; ++j)
+            if (fs::equivalent(folders[i].folder, folders[j].folder, error))
+                return folders[i].option + ": the folder is mapped already by " +
+                       folders[j].option + "; give each drive and disk a folder of its own";
+    }
+    return "";
+}
+
 } // namespace
+
+std::string version_text() {
+    return "install (Ombrel installation set) " OMBREL_VERSION "\n";
+}
 
 std::string usage_text() {
     return "usage: install [options]\n"
@@ -82,18 +124,27 @@ std::string usage_text() {
            "                         1.44M), DIR:ro write-protects it\n"
            "  --start L:\\DIR         the current drive and directory at start (default A:\\)\n"
            "  --type KEYS            keys typed in first: text, {Enter}, {Esc}, {F1}, {Down},\n"
-           "                         {Ctrl-F4} (next disk), {Break}\n"
-           "  --headless             no terminal: when the keys run out, print the screen\n"
-           "                         and end with status 3\n"
+           "                         {Ctrl-F4} (next disk), {Break}; {Ahead} or {Ahead:TEXT}\n"
+           "                         before a key types it ahead, into the keyboard buffer\n"
+           "                         (once TEXT is on the screen), as during a copy\n"
+           "  --headless             no terminal: at the end print the last screen and the\n"
+           "                         outcome on standard error\n"
+           "  --outcome-status       exit status by outcome: 0 completed, 4 terminated by\n"
+           "                         the user, 5 ended by an error (else always 1)\n"
            "  --machine NAME|FILE    386-vga (default), at-ega, xt-cga, 386-mono, or a file\n"
            "                         of key=value lines\n"
            "  --set KEY=VALUE        one machine fact: dos=3.30 cpu=286 video=ega ram=640\n"
            "                         free=45000 ems=4.0/128/40 netbios=1 ansi=1 ndp=1\n"
            "                         keyboard=standard mode=7 switches=9 vram=256\n"
            "  --env NAME=VALUE       a variable of the DOS environment\n"
-           "  --help                 this text\n"
-           "In the terminal Ctrl-C is Ctrl-Break and Ctrl-F4 changes the disk in a removable\n"
-           "drive.\n";
+           "  --no-programs          run none of the distribution's programs or commands\n"
+           "                         (they run with your rights otherwise); each is\n"
+           "                         reported as one that cannot be started\n"
+           "  --help, --version      this text, the version\n"
+           "In the terminal Ctrl-C is Ctrl-Break; Ctrl-F4 (or Ctrl-F5) changes the disk in a\n"
+           "removable drive.\n"
+           "Exit status: 1 when the installer ends (as under DOS), 2 for a fault in the\n"
+           "options or the terminal, 3 when the typed keys ran out, else as --outcome-status.\n";
 }
 
 std::string parse_options(const std::vector<std::string>& args, LaunchOptions& options) {
@@ -105,10 +156,12 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
             name = name.substr(0, eq);
             has_value = true;
         }
+        // The next word is the value unless it is the next option: "--type
+        // --headless" has no keys ("--type=--x" has).
         auto take_value = [&]() -> bool {
             if (has_value)
                 return true;
-            if (i + 1 >= args.size())
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
                 return false;
             value = args[++i];
             return true;
@@ -116,8 +169,14 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
 
         if (name == "--help" || name == "-h") {
             options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
+        } else if (name == "--outcome-status") {
+            options.outcome_status = true;
         } else if (name == "--headless") {
             options.headless = true;
+        } else if (name == "--no-programs") {
+            options.no_programs = true;
         } else if (name == "--drive" || name == "--floppy") {
             if (!take_value())
                 return name + " needs L=DIR";
@@ -144,16 +203,18 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
             }
             options.removable_drives.emplace_back(letter, media);
         } else if (name == "--start") {
-            if (!take_value() || value.size() < 2 || value[1] != ':' ||
-                !std::isalpha(static_cast<unsigned char>(value[0])))
+            if (!take_value())
                 return "--start needs a drive and directory such as A:\\";
+            if (value.size() < 2 || value[1] != ':' ||
+                !std::isalpha(static_cast<unsigned char>(value[0])))
+                return "--start " + value + ": not a drive and directory such as A:\\";
             options.start = value;
         } else if (name == "--type") {
             if (!take_value())
                 return "--type needs the keys";
             std::string error = pc::parse_typed_keys(value, options.typed);
             if (!error.empty())
-                return "--type: " + error;
+                return "--type " + value + ": " + error;
         } else if (name == "--machine") {
             if (!take_value())
                 return "--machine needs a preset or a file";
@@ -165,10 +226,12 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
                 return "--set needs KEY=VALUE";
             std::string error = pc::apply_profile_option(options.profile, value);
             if (!error.empty())
-                return "--set: " + error;
+                return "--set " + value + ": " + error;
         } else if (name == "--env") {
-            if (!take_value() || value.find('=') == std::string::npos || value[0] == '=')
+            if (!take_value())
                 return "--env needs NAME=VALUE";
+            if (value.find('=') == std::string::npos || value[0] == '=')
+                return "--env " + value + ": not NAME=VALUE";
             auto eq = value.find('=');
             options.environment.emplace_back(value.substr(0, eq), value.substr(eq + 1));
         } else {
@@ -179,6 +242,8 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
 }
 
 std::string configure_machine(const LaunchOptions& options, pc::Machine& machine) {
+    if (std::string error = check_folders(options); !error.empty())
+        return error;
     try {
         for (const auto& [letter, folder] : options.fixed_drives)
             machine.map_fixed(letter, folder);
@@ -189,6 +254,7 @@ std::string configure_machine(const LaunchOptions& options, pc::Machine& machine
     }
     for (const auto& [name, value] : options.environment)
         machine.set_env(name, value);
+    machine.refuse_programs(options.no_programs);
     std::string start = options.start;
     if (start.empty()) {
         auto drives = machine.mapped_drives();
@@ -197,6 +263,25 @@ std::string configure_machine(const LaunchOptions& options, pc::Machine& machine
     if (!machine.set_start(start))
         return "--start " + start + ": no such drive or directory";
     return "";
+}
+
+std::string missing_script_note(pc::Machine& machine) {
+    char start[128];
+    if (machine.getcwd(machine.current_drive(), start, sizeof start) != 0)
+        return "";
+    std::string folder = start;
+    if (folder.back() != '\\')
+        folder += '\\';
+    if (machine.access(folder + "INSTALL.DAT"))
+        return "";
+    const pc::Drive* a = machine.drive('A');
+    if (a == nullptr)
+        return "the start directory " + folder + " holds no INSTALL.DAT and there is no drive A:";
+    if (folder == "A:\\")
+        return "the start directory A:\\ holds no INSTALL.DAT";
+    if (machine.access("A:\\INSTALL.DAT"))
+        return "";
+    return "neither the start directory " + folder + " nor A:\\ holds INSTALL.DAT";
 }
 
 int run_program(pc::Machine& machine, const std::function<void()>& program) {

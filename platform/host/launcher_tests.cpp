@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using testing_support::TempDir;
 
 namespace {
@@ -87,6 +89,44 @@ TEST(HostLauncher, ConfiguresDrivesAndStartsWhereAsked) {
     ASSERT_EQ(parse({"--drive", "C=" + c.str(), "--start", "C:\\NOPE"}, no_dir), "");
     pc::Machine m3;
     EXPECT_NE(host::configure_machine(no_dir, m3), "");
+}
+
+// --no-programs: the distribution's programs and commands are reported as
+// ones that cannot be started, and none of them runs.
+TEST(HostLauncher, NoProgramsRefusesEveryProgram) {
+    TempDir c;
+    c.write("TOOL.EXE", "#!/bin/sh\necho ran > '" + c.str() + "/RAN'\n");
+    std::filesystem::permissions(c.path() / "TOOL.EXE", std::filesystem::perms::owner_all);
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "allowed");
+        std::vector<std::string> args{"--drive", "C=" + c.str(), "--start",
+                                      "C:\\",    "--env",        "COMSPEC=C:\\TOOL.EXE"};
+        if (refuse)
+            args.push_back("--no-programs");
+        host::LaunchOptions o;
+        ASSERT_EQ(parse(args, o), "");
+        EXPECT_EQ(o.no_programs, refuse);
+        pc::Machine m(o.profile);
+        ASSERT_EQ(host::configure_machine(o, m), "");
+        bool started = false;
+        int status = 0;
+        try {
+            status = host::run_program(m, [] {
+                int command = dos_run_command("echo");
+                int program = dos_exec("C:\\TOOL", "");
+                dos_exit(command == -1 && program == -1 ? 1 : 9);
+            });
+        } catch (const pc::ProgramExec&) {
+            started = true;
+        }
+        EXPECT_EQ(started, !refuse);
+        EXPECT_EQ(c.exists("RAN"), !refuse);
+        if (refuse) {
+            EXPECT_EQ(status, 1);
+        }
+        std::filesystem::remove(c.path() / "RAN");
+    }
+    EXPECT_NE(host::usage_text().find("--no-programs"), std::string::npos);
 }
 
 } // namespace

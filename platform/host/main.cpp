@@ -2,6 +2,7 @@
 // runs on; the installer itself reads no arguments.
 #include "install/main/main_flow.h"
 #include "platform/host/launcher.h"
+#include "platform/host/outcome.h"
 #include "platform/host/terminal.h"
 
 #include <cerrno>
@@ -30,6 +31,8 @@ int exec_program(const pc::ProgramExec& request) {
     return 1;
 }
 
+constexpr const char* see_help = "install: see install --help for the options\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -37,18 +40,22 @@ int main(int argc, char** argv) {
     std::string error =
         host::parse_options(std::vector<std::string>(argv + 1, argv + argc), options);
     if (!error.empty()) {
-        std::cerr << "install: " << error << "\n" << host::usage_text();
+        std::cerr << "install: " << error << "\n" << see_help;
         return 2;
     }
     if (options.help) {
         std::cout << host::usage_text();
         return 0;
     }
+    if (options.version) {
+        std::cout << host::version_text();
+        return 0;
+    }
     if (options.fixed_drives.empty() && options.removable_drives.empty()) {
         std::cerr << "install: no drive is mapped. Map the distribution disk and the disk to\n"
                      "install on to folders, for example:\n"
                      "  install --floppy A=dist/disk1,dist/disk2 --drive C=$HOME/dos/c\n"
-                  << host::usage_text();
+                  << see_help;
         return 2;
     }
 
@@ -58,8 +65,10 @@ int main(int argc, char** argv) {
         std::cerr << "install: " << error << "\n";
         return 2;
     }
+    if (std::string note = host::missing_script_note(machine); !note.empty())
+        std::cerr << "install: " << note << "; the installer will ask for the disk\n";
 
-    pc::HeadlessConsole headless(&std::cout);
+    pc::HeadlessConsole headless(&std::cerr);
     std::unique_ptr<host::TerminalConsole> terminal;
     try {
         if (!options.headless) {
@@ -78,13 +87,21 @@ int main(int argc, char** argv) {
     try {
         int status = host::run_program(machine, install_main);
         terminal.reset();
-        return status;
+        const std::string& screen = machine.screen_at_last_key();
+        const host::RunOutcome outcome = host::judge_outcome(screen);
+        if (options.headless)
+            std::cerr << screen << "install: " << host::describe_outcome(outcome) << "\n";
+        return options.outcome_status ? host::outcome_status(outcome.outcome) : status;
     } catch (const pc::ProgramExec& request) {
         terminal.reset();
         return exec_program(request);
     } catch (const pc::InputExhausted& e) {
         terminal.reset();
-        std::cerr << "install: " << e.what() << "\n";
+        std::cerr << "install: " << e.what();
+        if (const host::RunOutcome shown = host::judge_outcome(e.screen_text);
+            shown.outcome == host::Outcome::Failed && !host::screen_error(e.screen_text).empty())
+            std::cerr << "; the screen shows an error: " << shown.message;
+        std::cerr << "\n";
         return 3;
     }
 }

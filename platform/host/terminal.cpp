@@ -2,7 +2,9 @@
 
 #include "platform/pc/machine.h" // the screen, the keyboard queue and the drives
 
+#include <cctype>
 #include <optional>
+#include <string_view>
 
 namespace host {
 
@@ -22,6 +24,18 @@ std::optional<char> medium_drive(const pc::Machine& machine) {
             first_removable = letter;
     }
     return first_removable;
+}
+
+// The drive a disk prompt on the screen names ("... in drive A:"), if any.
+std::optional<char> prompted_drive(const std::string& screen) {
+    constexpr std::string_view mark = "in drive ";
+    for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1)) {
+        const size_t letter = at + mark.size();
+        if (letter + 1 < screen.size() &&
+            std::isupper(static_cast<unsigned char>(screen[letter])) && screen[letter + 1] == ':')
+            return screen[letter];
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -80,7 +94,27 @@ bool TerminalConsole::deliver(const std::vector<KeyEvent>& keys, pc::Machine& ma
     return typed;
 }
 
+// A disk prompt that comes back unchanged: the disk the user put in is not
+// the one asked for, or nothing changed. Say which disk is in, and the key.
+void TerminalConsole::note_repeated_prompt(const pc::Machine& machine) {
+    std::string screen = machine.dump_screen();
+    const std::optional<char> letter = prompted_drive(screen);
+    if (letter && screen == last_wait_screen_) {
+        const pc::Drive* drive = machine.drive(*letter);
+        if (drive != nullptr && drive->removable && drive->media.size() > 1) {
+            const std::string where = " in " + std::string(1, *letter) + ":";
+            const std::string in = drive->inserted < 0
+                                       ? "No disk is" + where
+                                       : "Disk " + std::to_string(drive->inserted + 1) + " of " +
+                                             std::to_string(drive->media.size()) + " is" + where;
+            terminal_.show_note(in + "; Ctrl-F4 or Ctrl-F5 puts the next one in");
+        }
+    }
+    last_wait_screen_ = std::move(screen);
+}
+
 void TerminalConsole::wait_key(pc::Machine& machine) {
+    note_repeated_prompt(machine);
     for (;;) {
         draw(machine);
         if (deliver(terminal_.read_keys(std::nullopt), machine))

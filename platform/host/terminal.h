@@ -6,6 +6,7 @@
 #include "platform/pc/console.h"
 
 #include <chrono>
+#include <string>
 
 namespace host {
 
@@ -33,8 +34,10 @@ class TerminalConsole : public pc::Console {
     bool deliver(const std::vector<KeyEvent>& keys, pc::Machine& machine);
     void change_medium(pc::Machine& machine);
     void draw(const pc::Machine& machine);
+    void note_repeated_prompt(const pc::Machine& machine);
 
     TextTerminal terminal_;
+    std::string last_wait_screen_; // the screen at the last wait for a key
     std::chrono::steady_clock::time_point last_poll_{};
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +71,12 @@ uint64_t tree_usage(int dir_fd, uint32_t cluster, int depth) {
 // A host I/O error reaches the program as DOS's "General failure".
 constexpr uint8_t general_failure = 12;
 
+// Host errors that only say a name is not there (or may not be reached).
+bool ordinary_absence(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EXDEV ||
+           error == EACCES || error == ENAMETOOLONG;
+}
+
 // Text-mode output: each line feed goes out as CR LF.
 std::string to_crlf(const char* data, unsigned count) {
     std::string out;
@@ -112,10 +119,10 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         return true;
     }
     r.parent = components;
-    r.parent_fd = hostfs::open_directory(d.root_fd, r.parent);
+    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
     if (r.parent_fd < 0)
         return false;
-    r.name = hostfs::find_entry(r.parent_fd, last);
+    r.name = names_.find(r.parent_fd, last);
     r.exists = !r.name.empty();
     if (!r.exists)
         r.name = upper(last);
@@ -173,7 +180,10 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
         if (f->fd < 0)
             return -1;
         struct stat st {};
-        if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A file written in place must have no other name, which could lie
+        // outside the drive.
+        if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (access != DOS_READ && st.st_nlink > 1)) {
             ::close(f->fd);
             return -1;
         }
@@ -204,12 +214,19 @@ int Machine::create(const std::string& path, DosTranslation translation) {
             struct stat st {};
             bool refused = fstat(probe, &st) != 0 || !S_ISREG(st.st_mode) ||
                            (hostfs::dos_attributes(probe, false) & DOS_ATTR_READONLY);
+            bool linked = !refused && st.st_nlink > 1;
             ::close(probe);
             if (refused)
                 return -1;
+            // A file with another name is replaced, not truncated through
+            // both names: the other one may lie outside the drive.
+            if (linked && unlinkat(r.parent_fd, r.name.c_str(), 0) != 0)
+                return -1;
         }
+        hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
         f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name,
                                      O_RDWR | O_CREAT | O_TRUNC, 0666);
+        names_.end_edit(edit, f->fd >= 0 && !r.exists ? r.name : "", "");
         if (f->fd < 0)
             return -1;
     }
@@ -248,39 +265,59 @@ int Machine::read(int handle, void* buffer, unsigned count) {
         return n < 0 ? (critical(f->drive, general_failure), -1) : static_cast<int>(n);
     }
 
-    // Text: CR LF reads as LF, a Ctrl-Z ends the data.
+    // Text: CR LF reads as LF, a Ctrl-Z ends the data. The bytes come
+    // through the handle's read-ahead, so a line read one character at a time
+    // costs the host a read a block.
     auto* out = static_cast<char*>(buffer);
     unsigned produced = 0;
     while (produced < count && !f->at_end) {
-        char raw[512];
-        ssize_t n = ::read(f->fd, raw, std::min<size_t>(sizeof raw, count - produced));
-        if (n < 0)
+        int c = next_text_byte(*f);
+        if (c == read_failed)
             return critical(f->drive, general_failure) ? 0 : -1;
-        if (n == 0)
+        if (c == end_of_data)
             break;
-        for (ssize_t i = 0; i < n; ++i) {
-            char c = raw[i];
-            if (c == 0x1A) {
-                f->at_end = true;
-                lseek(f->fd, i - n, SEEK_CUR);
-                break;
-            }
-            if (c == '\r') {
-                char next = 0;
-                if (i + 1 < n) {
-                    next = raw[i + 1];
-                } else if (::read(f->fd, &next, 1) == 1) {
-                    lseek(f->fd, -1, SEEK_CUR);
-                }
-                if (next == '\n')
-                    continue;
-            }
-            out[produced++] = c;
+        if (c == 0x1A) {
+            // The Ctrl-Z stays unread: the file position is at it.
+            f->at_end = true;
+            --f->ahead_pos;
+            break;
         }
-        if (produced > 0)
-            break;
+        if (c == '\r') {
+            int next = next_text_byte(*f);
+            if (next == read_failed)
+                return critical(f->drive, general_failure) ? 0 : -1;
+            if (next != end_of_data)
+                --f->ahead_pos;
+            if (next == '\n')
+                continue;
+        }
+        out[produced++] = static_cast<char>(c);
     }
     return static_cast<int>(produced);
+}
+
+int Machine::next_text_byte(OpenFile& f) {
+    if (f.ahead_pos == f.ahead.size()) {
+        f.ahead.resize(read_ahead_bytes);
+        ssize_t n = ::read(f.fd, f.ahead.data(), f.ahead.size());
+        f.ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        f.ahead_pos = 0;
+        if (n < 0)
+            return read_failed;
+        if (n == 0)
+            return end_of_data;
+    }
+    return static_cast<unsigned char>(f.ahead[f.ahead_pos++]);
+}
+
+// Puts the host's file position back where the program's is, before anything
+// else than a text read uses it.
+void Machine::drop_read_ahead(OpenFile& f) {
+    size_t unread = f.ahead.size() - f.ahead_pos;
+    if (unread)
+        lseek(f.fd, -static_cast<off_t>(unread), SEEK_CUR);
+    f.ahead.clear();
+    f.ahead_pos = 0;
 }
 
 uint64_t Machine::limited_total(const Drive& d) const {
@@ -315,6 +352,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         return -1;
     switch (f->device) {
     case hostfs::Device::Nul:
+    case hostfs::Device::Clock: // the host's clock is not the program's to set
         return static_cast<int>(count);
     case hostfs::Device::Con:
         write_console(static_cast<const char*>(buffer), count);
@@ -330,6 +368,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         return -1;
     if (host_fault(HostOp::Write))
         return critical(f->drive, general_failure) ? 0 : -1;
+    drop_read_ahead(*f);
     f->time_set = false;
 
     const char* data = static_cast<const char*>(buffer);
@@ -387,6 +426,7 @@ int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
         return -1;
     if (f->fd < 0)
         return 0;
+    drop_read_ahead(*f);
     int whence = from == DOS_SEEK_SET ? SEEK_SET : from == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
     off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
     int64_t target = static_cast<int64_t>(base) + offset;
@@ -428,7 +468,14 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return -1;
     if (a.drive != b.drive)
         return -1; // not the same device
-    return renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+    hostfs::NameIndex::Edit from_edit = names_.begin_edit(a.parent_fd);
+    hostfs::NameIndex::Edit to_edit = names_.begin_edit(b.parent_fd);
+    int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+    std::string moved = rc == 0 ? a.name : "";
+    // Within one folder the two edits apply to the same index in turn.
+    names_.end_edit(from_edit, "", moved);
+    names_.end_edit(to_edit, rc == 0 ? b.name : "", "");
+    return rc;
 }
 
 int Machine::remove(const std::string& path) {
@@ -448,20 +495,38 @@ int Machine::remove(const std::string& path) {
         if (read_only)
             return -1;
     }
-    return unlinkat(r.parent_fd, r.name.c_str(), 0) == 0 ? 0 : -1;
+    hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
+    int rc = unlinkat(r.parent_fd, r.name.c_str(), 0) == 0 ? 0 : -1;
+    names_.end_edit(edit, "", rc == 0 ? r.name : "");
+    return rc;
 }
 
 int Machine::access(const std::string& path) {
     dos_entry();
+    // A name that is not there is an ordinary answer; a host that cannot
+    // tell is a general failure, reported like any other DOS call's.
     Resolved r;
-    if (!resolve(path, r, false) || !r.exists)
+    errno = 0;
+    if (!resolve(path, r, false)) {
+        if (errno != 0 && !ordinary_absence(errno))
+            critical(r.drive, general_failure);
+        return 0;
+    }
+    if (host_fault(HostOp::Access)) {
+        critical(r.drive, general_failure);
+        return 0;
+    }
+    if (!r.exists)
         return 0;
     if (r.device != hostfs::Device::None || r.name.empty())
         return 1;
     int fd =
         hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_PATH, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        if (!ordinary_absence(errno))
+            critical(r.drive, general_failure);
         return 0;
+    }
     ::close(fd);
     return 1;
 }
@@ -469,8 +534,14 @@ int Machine::access(const std::string& path) {
 int64_t Machine::get_ftime(int handle) {
     dos_entry();
     OpenFile* f = file(handle);
-    if (!f || f->fd < 0)
+    if (!f)
         return -1;
+    if (f->fd < 0) {
+        // A device has no directory entry: DOS gives the time of day.
+        uint16_t date = 0, time = 0;
+        hostfs::to_dos_time(std::time(nullptr), date, time);
+        return static_cast<int64_t>(date) << 16 | time;
+    }
     if (f->time_set)
         return static_cast<int64_t>(f->date) << 16 | f->time;
     struct stat st {};
@@ -484,8 +555,10 @@ int64_t Machine::get_ftime(int handle) {
 int Machine::set_ftime(int handle, uint16_t date, uint16_t time) {
     dos_entry();
     OpenFile* f = file(handle);
-    if (!f || f->fd < 0)
+    if (!f)
         return -1;
+    if (f->fd < 0)
+        return 0; // a device keeps no stamp, and DOS does not complain
     if (!medium_ready(f->drive, true))
         return -1;
     // DOS writes the new stamp into the directory when the file is closed.
@@ -583,7 +656,10 @@ int Machine::mkdir(const std::string& path) {
     Resolved r;
     if (!resolve(path, r, true) || r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
-    return mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
+    hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
+    int rc = mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
+    names_.end_edit(edit, rc == 0 ? r.name : "", "");
+    return rc;
 }
 
 int Machine::chdir(const std::string& path) {
@@ -596,7 +672,7 @@ int Machine::chdir(const std::string& path) {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path(d.cwd, rest, components))
         return -1;
-    int fd = hostfs::open_directory(d.root_fd, components);
+    int fd = hostfs::open_directory(names_, d.root_fd, components);
     if (fd < 0)
         return -1;
     ::close(fd);

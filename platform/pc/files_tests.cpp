@@ -123,6 +123,44 @@ TEST_F(PcFiles, TextModeTranslatesLineEndsAndStopsAtCtrlZ) {
     EXPECT_EQ(c.read("OUT.TXT"), "a\r\nb\r\nc\r\n");
 }
 
+// Text reads come through a read-ahead; the program's file position is still
+// the one its reads and seeks make, for seeks, writes and the next open.
+TEST_F(PcFiles, TextReadsKeepTheirPlaceForSeeksAndWrites) {
+    // A CR LF that straddles the host reads, and lines after it.
+    std::string first(5000, 'x');
+    c.write("LONG.TXT", first + "\r\nsecond\r\nthird\r\n");
+    int h = dos_open("C:\\LONG.TXT", DOS_READWRITE, DOS_TEXT);
+    ASSERT_GE(h, 0);
+    std::vector<char> line(6000);
+    ASSERT_EQ(dos_read_line(h, line.data(), static_cast<int>(line.size())), 5001);
+    EXPECT_EQ(std::string(line.data()), first + "\n");
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), 5002);
+    ASSERT_EQ(dos_read_line(h, line.data(), static_cast<int>(line.size())), 7);
+    EXPECT_STREQ(line.data(), "second\n");
+    // A write goes where the reads stopped.
+    EXPECT_EQ(dos_write(h, "THIRD", 5), 5);
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), 5002 + 8 + 5);
+    ASSERT_EQ(dos_read_line(h, line.data(), static_cast<int>(line.size())), 1);
+    EXPECT_STREQ(line.data(), "\n");
+    EXPECT_EQ(dos_read_line(h, line.data(), static_cast<int>(line.size())), 0);
+    // Back to a place by a seek from the start.
+    EXPECT_EQ(dos_seek(h, 5002, DOS_SEEK_SET), 5002);
+    ASSERT_EQ(dos_read_line(h, line.data(), static_cast<int>(line.size())), 7);
+    EXPECT_STREQ(line.data(), "second\n");
+    dos_close(h);
+    EXPECT_EQ(c.read("LONG.TXT"), first + "\r\nsecond\r\nTHIRD\r\n");
+
+    // The Ctrl-Z stays unread.
+    c.write("Z.TXT", "ab\r\n\x1a"
+                     "cd");
+    h = dos_open("C:\\Z.TXT", DOS_READ, DOS_TEXT);
+    ASSERT_GE(h, 0);
+    char buf[16] = {};
+    EXPECT_EQ(dos_read(h, buf, sizeof buf), 3);
+    EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), 4);
+    dos_close(h);
+}
+
 TEST_F(PcFiles, RenameDeleteAndReadOnlyFiles) {
     c.write("OLD.TXT", "x");
     EXPECT_EQ(dos_rename("C:\\OLD.TXT", "C:\\NEW.TXT"), 0);
@@ -346,6 +384,26 @@ TEST_F(PcFiles, InjectedHostFailureIsGeneralFailure) {
     EXPECT_EQ(critical_record.ax & 0xFF, 2); // drive C
     EXPECT_EQ(dos_read(h, buf, 1), 1);       // one failure only
     dos_close(h);
+}
+
+// The access test is a DOS call like the others: a host that cannot answer
+// it is a general failure through the critical-error handler, not "the file
+// is not there".
+TEST_F(PcFiles, AccessTestHostFailureIsGeneralFailure) {
+    c.write("THERE.DAT", "data");
+    for (pc::HostOp op : {pc::HostOp::Access, pc::HostOp::Any})
+        for (const char* path : {"C:\\THERE.DAT", "C:\\MISSING.DAT"}) {
+            SCOPED_TRACE(path);
+            critical_record = {};
+            machine.fail_host_op(op, 1);
+            EXPECT_EQ(dos_access(path), 0);
+            EXPECT_EQ(critical_record.calls, 1);
+            EXPECT_EQ(critical_record.di & 0xFF, 12);
+            EXPECT_EQ(critical_record.ax & 0xFF, 2); // drive C
+            critical_record = {};
+            EXPECT_EQ(dos_access(path), std::string(path) == "C:\\THERE.DAT" ? 1 : 0);
+            EXPECT_EQ(critical_record.calls, 0); // a missing file is an ordinary answer
+        }
 }
 
 TEST_F(PcFiles, DeviceNamesAreDevicesInEveryFolder) {

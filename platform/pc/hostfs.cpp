@@ -1,11 +1,11 @@
 #include "platform/pc/hostfs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -50,9 +50,12 @@ Device device_name(const std::string& component) {
         return Device::Nul;
     if (base == "CON")
         return Device::Con;
-    if (base == "AUX" || base == "COM1" || base == "COM2" || base == "COM3" || base == "COM4")
+    if (base == "CLOCK$")
+        return Device::Clock;
+    bool numbered = base.size() == 4 && base[3] >= '1' && base[3] <= '9';
+    if (base == "AUX" || (numbered && base.compare(0, 3, "COM") == 0))
         return Device::Aux;
-    if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3")
+    if (base == "PRN" || (numbered && base.compare(0, 3, "LPT") == 0))
         return Device::Prn;
     return Device::None;
 }
@@ -87,29 +90,97 @@ bool split_dos_path(const std::string& cwd, const std::string& path,
     return true;
 }
 
-std::string find_entry(int dir_fd, const std::string& name) {
+bool NameIndex::stamp_of(int dir_fd, Stamp& out) {
+    struct stat st {};
+    if (fstat(dir_fd, &st) != 0)
+        return false;
+    out = Stamp{st.st_dev,          st.st_ino,         st.st_mtim.tv_sec,
+                st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return true;
+}
+
+NameIndex::Folder* NameIndex::current(int dir_fd) {
+    Stamp stamp;
+    if (!stamp_of(dir_fd, stamp))
+        return nullptr;
+    Folder& folder = folders_[{stamp.device, stamp.inode}];
+    if (folder.stamp == stamp && stamp.inode != 0)
+        return &folder;
+    folder.names.clear();
+    folder.stamp = Stamp{};
     int fd = dup(dir_fd);
-    if (fd < 0)
-        return {};
-    DIR* dir = fdopendir(fd);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (!dir) {
-        close(fd);
-        return {};
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
     }
     rewinddir(dir);
-    std::string found;
     while (dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-            found = entry->d_name;
-            // An exact match wins over a name that differs in case.
-            if (found == name)
-                break;
-        }
+        folder.names[upper(entry->d_name)].push_back(entry->d_name);
     }
     closedir(dir);
-    return found;
+    folder.stamp = stamp;
+    return &folder;
+}
+
+std::string NameIndex::find(int dir_fd, const std::string& name) {
+    // The name as given is one call away and wins over its case variants.
+    struct stat st {};
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Folder* folder = current(dir_fd);
+        if (!folder)
+            return {};
+        auto it = folder->names.find(upper(name));
+        if (it == folder->names.end() || it->second.empty())
+            return {};
+        const std::string& real = it->second.front();
+        if (fstatat(dir_fd, real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return real;
+        // Gone although the stamp did not move: read the folder again.
+        folder->stamp = Stamp{};
+    }
+    return {};
+}
+
+NameIndex::Edit NameIndex::begin_edit(int dir_fd) {
+    Stamp stamp;
+    Edit edit{dir_fd, false};
+    if (stamp_of(dir_fd, stamp)) {
+        auto it = folders_.find({stamp.device, stamp.inode});
+        edit.fresh = it != folders_.end() && it->second.stamp == stamp;
+    }
+    return edit;
+}
+
+void NameIndex::end_edit(const Edit& edit, const std::string& added, const std::string& removed) {
+    Stamp stamp;
+    if (!stamp_of(edit.dir_fd, stamp))
+        return;
+    auto it = folders_.find({stamp.device, stamp.inode});
+    if (it == folders_.end())
+        return;
+    Folder& folder = it->second;
+    if (!edit.fresh) {
+        // Someone else changed the folder too: read it again when needed.
+        folder.stamp = Stamp{};
+        return;
+    }
+    if (!removed.empty()) {
+        auto key = folder.names.find(upper(removed));
+        if (key != folder.names.end())
+            std::erase(key->second, removed);
+    }
+    if (!added.empty()) {
+        auto& same = folder.names[upper(added)];
+        if (std::find(same.begin(), same.end(), added) == same.end())
+            same.push_back(added);
+    }
+    folder.stamp = stamp;
 }
 
 std::string join(const std::vector<std::string>& components) {
@@ -122,10 +193,10 @@ std::string join(const std::vector<std::string>& components) {
     return out;
 }
 
-int open_directory(int root_fd, std::vector<std::string>& components) {
+int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& components) {
     int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
     for (size_t i = 0; fd >= 0 && i < components.size(); ++i) {
-        std::string real = find_entry(fd, components[i]);
+        std::string real = names.find(fd, components[i]);
         if (real.empty()) {
             close(fd);
             errno = ENOENT;

@@ -7,13 +7,17 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pc::hostfs {
 
-// The names DOS treats as devices in every folder, with any extension.
-enum class Device : uint8_t { None, Nul, Con, Aux, Prn };
+// The names DOS treats as devices in every folder, with any extension: NUL,
+// CON, AUX and COM1-COM9 (serial ports), PRN and LPT1-LPT9 (printers), CLOCK$.
+enum class Device : uint8_t { None, Nul, Con, Aux, Prn, Clock };
 Device device_name(const std::string& component);
 
 // Splits the part of a DOS path after its drive into components, starting
@@ -23,14 +27,48 @@ Device device_name(const std::string& component);
 // characters, an empty name between two dots and the like).
 bool split_dos_path(const std::string& cwd, const std::string& path, std::vector<std::string>& out);
 
-// The entry of `dir_fd` whose name equals `name` ignoring case, or "" when
-// there is none.
-std::string find_entry(int dir_fd, const std::string& name);
+// The names of the host folders a machine looks in, kept by their case-blind
+// keys so that a lookup does not read the whole folder each time. A folder's
+// index is trusted while the folder's time stamps stay as they were when it
+// was read; the machine's own changes edit it in place (begin_edit before the
+// change, end_edit after), and any other change makes it be read again.
+class NameIndex {
+  public:
+    // The entry of `dir_fd` whose name equals `name` ignoring case, or ""
+    // when there is none. An exact match wins; among names that differ from
+    // it only in case, the first in the folder's order.
+    std::string find(int dir_fd, const std::string& name);
+
+    struct Edit {
+        int dir_fd = -1;
+        bool fresh = false; // the folder's index was up to date before the change
+    };
+    Edit begin_edit(int dir_fd);
+    // After the change: `added` and `removed` are real-case names, or "".
+    void end_edit(const Edit& edit, const std::string& added, const std::string& removed);
+
+  private:
+    struct Stamp {
+        uint64_t device = 0, inode = 0;
+        int64_t mtime_sec = 0, mtime_nsec = 0, ctime_sec = 0, ctime_nsec = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Folder {
+        Stamp stamp;
+        // Upper-case key to the real names that fold to it, in folder order.
+        std::unordered_map<std::string, std::vector<std::string>> names;
+    };
+    static bool stamp_of(int dir_fd, Stamp& out);
+    // The folder's index, read again when its stamp changed; none on error.
+    Folder* current(int dir_fd);
+
+    std::map<std::pair<uint64_t, uint64_t>, Folder> folders_;
+};
 
 // Opens the directory reached by `components` below `root_fd` (the real-case
 // names are written back into `components`). Returns an fd or -1 with errno:
 // ENOENT / ENOTDIR for a missing folder, EXDEV for a link that leads out.
-int open_directory(int root_fd, std::vector<std::string>& components);
+int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& components);
 
 // Opens `name` (a real-case entry or a new name) in the directory reached by
 // `parent` below `root_fd` with `flags` (O_CREAT allowed), never following a

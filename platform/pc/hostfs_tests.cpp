@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <strings.h>
 #include <unistd.h>
 
 using testing_support::TempDir;
@@ -94,6 +96,124 @@ TEST_F(PcEscape, NoPathReachesOutsideTheFolder) {
     EXPECT_EQ(entries, 2);
 }
 
+// The walls against a file's second name, programs reached through links and
+// device names: each case is tried, and nothing outside the drive is written,
+// run or made.
+TEST_F(PcEscape, WallsHoldForHardLinksLinkedProgramsAndDeviceNames) {
+    top.write("OUTSIDE.TXT", "outside");
+    ASSERT_EQ(link((top.path() / "OUTSIDE.TXT").c_str(), (drive + "/HARD.TXT").c_str()), 0);
+    ASSERT_EQ(link((top.path() / "OUTSIDE.TXT").c_str(), (drive + "/INSIDE/HARD.TXT").c_str()), 0);
+    auto program = [&](const std::string& name, const std::string& mark) {
+        top.write(name, "#!/bin/sh\necho ran > '" + (top.path() / mark).string() + "'\n");
+        std::filesystem::permissions(top.path() / name, std::filesystem::perms::owner_all);
+    };
+    program("OUTSIDE.EXE", "RAN");
+    program("drive/INSIDE/OWN.EXE", "drive/OWN.RAN");
+    symlink((top.path() / "OUTSIDE.EXE").c_str(), (drive + "/PROG.EXE").c_str());
+    symlink("../OUTSIDE.EXE", (drive + "/SHELL.COM").c_str());
+    symlink("INSIDE/OWN.EXE", (drive + "/OWNLINK.EXE").c_str());
+    std::string own = std::filesystem::canonical(drive + "/INSIDE/OWN.EXE").string();
+
+    enum class Try { Write, ReadWrite, AppendAtEnd, Create, Execute, ViaPath, Comspec };
+    struct Case {
+        const char* path;
+        Try attempt;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"C:\\HARD.TXT", Try::Write, false},
+        {"C:\\hard.txt", Try::ReadWrite, false},
+        {"C:\\INSIDE\\HARD.TXT", Try::AppendAtEnd, false},
+        {"C:\\HARD.TXT", Try::Create, true}, // a new file of the drive's own
+        {"C:\\PROG.EXE", Try::Execute, false},
+        {"C:\\SHELL", Try::Execute, false},
+        {"PROG", Try::ViaPath, false},
+        {"C:\\SHELL.COM", Try::Comspec, false},
+        {"C:\\PROG.EXE", Try::Comspec, false},
+        {"C:\\OWNLINK.EXE", Try::Execute, true},
+        {"C:\\OWNLINK.EXE", Try::Comspec, true},
+    };
+    machine.set_env("PATH", "C:\\;C:\\INSIDE");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.path) + " try " + std::to_string(static_cast<int>(k.attempt)));
+        int h = -1;
+        switch (k.attempt) {
+        case Try::Write:
+        case Try::ReadWrite:
+        case Try::AppendAtEnd:
+            h = dos_open(k.path, k.attempt == Try::Write ? DOS_WRITE : DOS_READWRITE, DOS_BINARY);
+            EXPECT_EQ(h >= 0, k.allowed);
+            if (h >= 0) {
+                dos_seek(h, 0, DOS_SEEK_END);
+                dos_write(h, "written", 7);
+                dos_close(h);
+            }
+            break;
+        case Try::Create:
+            h = dos_create(k.path, DOS_BINARY);
+            ASSERT_GE(h, 0);
+            dos_write(h, "new", 3);
+            dos_close(h);
+            EXPECT_EQ(top.read("drive/HARD.TXT"), "new");
+            break;
+        case Try::Execute:
+        case Try::ViaPath:
+            try {
+                EXPECT_EQ(dos_exec(k.path, ""), -1);
+                EXPECT_FALSE(k.allowed);
+            } catch (const pc::ProgramExec& started) {
+                EXPECT_TRUE(k.allowed);
+                EXPECT_EQ(started.host_path, own);
+            }
+            break;
+        case Try::Comspec:
+            machine.set_env("COMSPEC", k.path);
+            EXPECT_EQ(dos_run_command("echo") == 0, k.allowed);
+            EXPECT_EQ(top.exists("drive/OWN.RAN"), k.allowed);
+            std::filesystem::remove(top.path() / "drive/OWN.RAN");
+            break;
+        }
+        EXPECT_EQ(top.read("OUTSIDE.TXT"), "outside");
+        EXPECT_FALSE(top.exists("RAN"));
+    }
+
+    // Devices in every folder, with any extension: opening or creating one
+    // makes no file, and no file can be deleted or renamed to one.
+    std::vector<std::string> devices = {"NUL", "CON", "AUX", "PRN", "CLOCK$"};
+    for (int n = 1; n <= 9; ++n) {
+        devices.push_back("COM" + std::to_string(n));
+        devices.push_back("LPT" + std::to_string(n));
+    }
+    for (const std::string& device : devices)
+        for (const char* folder : {"C:\\", "C:\\INSIDE\\"})
+            for (const char* extension : {"", ".TXT"}) {
+                std::string path = folder + device + extension;
+                SCOPED_TRACE(path);
+                int h = dos_create(path.c_str(), DOS_BINARY);
+                EXPECT_GE(h, 0);
+                // An expanded member written to a device is stamped like a
+                // file; the stamp is no error, so the expansion ends and
+                // takes its TEMP.$$$ away.
+                EXPECT_EQ(dos_set_ftime(h, 0x1660, 0x5000), 0);
+                EXPECT_GE(dos_get_ftime(h), 0);
+                dos_close(h);
+                h = dos_open(path.c_str(), DOS_READ, DOS_BINARY);
+                EXPECT_GE(h, 0);
+                dos_close(h);
+                EXPECT_EQ(dos_access(path.c_str()), 1);
+                EXPECT_EQ(dos_delete(path.c_str()), -1);
+                EXPECT_EQ(dos_rename("C:\\INSIDE\\REAL.TXT", path.c_str()), -1);
+                EXPECT_EQ(dos_mkdir(path.c_str()), -1);
+            }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(drive)) {
+        std::string base = e.path().filename().string();
+        base = base.substr(0, base.find('.'));
+        EXPECT_EQ(std::find(devices.begin(), devices.end(), base), devices.end())
+            << e.path() << " was made";
+    }
+    EXPECT_EQ(top.read("drive/INSIDE/REAL.TXT"), "inside");
+}
+
 TEST_F(PcEscape, DotDotAtTheRootStaysAtTheRoot) {
     top.write("drive/ROOT.TXT", "root file");
     int h = dos_open("C:\\..\\..\\ROOT.TXT", DOS_READ, DOS_BINARY);
@@ -128,6 +248,66 @@ TEST_F(PcEscape, NamesMatchInAnyCaseAndNewOnesAreUpperCase) {
     EXPECT_TRUE(top.exists("drive/INSIDE/NEWFILE.DAT"));
     EXPECT_EQ(dos_mkdir("c:\\lower"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(top.path() / "drive" / "LOWER"));
+}
+
+// What a lookup finds follows the folder as it is now, whoever changed it:
+// the folders' names are kept between lookups, never trusted past a change.
+TEST_F(PcEscape, LookupsFollowChangesToTheFolder) {
+    auto content = [](const char* path) {
+        int h = dos_open(path, DOS_READ, DOS_BINARY);
+        if (h < 0)
+            return std::string("(none)");
+        char buf[16] = {};
+        int n = dos_read(h, buf, sizeof buf - 1);
+        dos_close(h);
+        return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    // Two host names that differ only in case: each exact name finds its
+    // own file, any other spelling the first of them in the folder's order.
+    top.write("drive/pair.txt", "lower");
+    top.write("drive/PAIR.TXT", "upper");
+    std::string first;
+    for (const auto& e : std::filesystem::directory_iterator(drive))
+        if (first.empty() && strcasecmp(e.path().filename().c_str(), "pair.txt") == 0)
+            first = e.path().filename().string();
+    EXPECT_EQ(content("C:\\PAIR.TXT"), "upper");
+    EXPECT_EQ(content("C:\\pair.txt"), "lower");
+    EXPECT_EQ(content("C:\\Pair.Txt"), first == "pair.txt" ? "lower" : "upper");
+
+    // Changes from outside between lookups.
+    EXPECT_EQ(dos_access("C:\\LATER.TXT"), 0);
+    top.write("drive/later.txt", "later");
+    EXPECT_EQ(content("C:\\LATER.TXT"), "later");
+    std::filesystem::rename(top.path() / "drive/later.txt", top.path() / "drive/Moved.txt");
+    EXPECT_EQ(dos_access("C:\\LATER.TXT"), 0);
+    EXPECT_EQ(content("C:\\MOVED.TXT"), "later");
+    std::filesystem::remove(top.path() / "drive/PAIR.TXT");
+    EXPECT_EQ(content("C:\\PAIR.TXT"), "lower");
+    std::filesystem::remove(top.path() / "drive/Moved.txt");
+    EXPECT_EQ(dos_access("C:\\moved.txt"), 0);
+
+    // The machine's own changes, in the root and in a folder below it.
+    for (std::string folder : {"C:\\", "C:\\INSIDE\\"}) {
+        SCOPED_TRACE(folder);
+        int h = dos_create((folder + "new.txt").c_str(), DOS_BINARY);
+        ASSERT_GE(h, 0);
+        dos_close(h);
+        EXPECT_EQ(dos_access((folder + "New.Txt").c_str()), 1);
+        EXPECT_EQ(dos_rename((folder + "NEW.TXT").c_str(), (folder + "newer.txt").c_str()), 0);
+        EXPECT_EQ(dos_access((folder + "new.txt").c_str()), 0);
+        EXPECT_EQ(dos_access((folder + "NEWER.TXT").c_str()), 1);
+        EXPECT_EQ(dos_delete((folder + "Newer.txt").c_str()), 0);
+        EXPECT_EQ(dos_access((folder + "NEWER.TXT").c_str()), 0);
+        EXPECT_EQ(dos_mkdir((folder + "sub").c_str()), 0);
+        h = dos_create((folder + "sub\\in.txt").c_str(), DOS_BINARY);
+        ASSERT_GE(h, 0);
+        dos_close(h);
+        EXPECT_EQ(dos_access((folder + "Sub\\IN.TXT").c_str()), 1);
+    }
+    // Moved from one folder to another.
+    EXPECT_EQ(dos_rename("C:\\SUB\\IN.TXT", "C:\\INSIDE\\OUT.TXT"), 0);
+    EXPECT_EQ(dos_access("C:\\sub\\in.txt"), 0);
+    EXPECT_EQ(dos_access("C:\\inside\\out.txt"), 1);
 }
 
 TEST(PcPathSplit, ComponentsAndRefusedNames) {

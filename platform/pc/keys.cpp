@@ -55,6 +55,15 @@ uint16_t key_code_by_name(const std::string& name) {
 }
 
 std::string parse_typed_keys(const std::string& text, std::vector<TypedKey>& out) {
+    bool ahead = false;
+    std::string when;
+    const auto push = [&](TypedKey key) {
+        key.ahead = ahead;
+        key.when = when;
+        ahead = false;
+        when.clear();
+        out.push_back(key);
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c != '{') {
@@ -68,7 +77,7 @@ std::string parse_typed_keys(const std::string& text, std::vector<TypedKey>& out
                 key.code = 0x3920;
             else
                 key.code = c;
-            out.push_back(key);
+            push(key);
             continue;
         }
         size_t end = text.find('}', i + 2);
@@ -76,38 +85,65 @@ std::string parse_typed_keys(const std::string& text, std::vector<TypedKey>& out
             return "unterminated key name at \"" + text.substr(i) + "\"";
         std::string name = text.substr(i + 1, end - i - 1);
         i = end;
+        if (equal_nocase(name.substr(0, 5), "Ahead") && (name.size() == 5 || name[5] == ':')) {
+            if (ahead)
+                return "{Ahead} needs a key after it, not another {Ahead}";
+            ahead = true;
+            when = name.size() > 6 ? name.substr(6) : "";
+            continue;
+        }
         TypedKey key;
         if (name == "{") {
             key.code = '{';
         } else if (equal_nocase(name, "Break") || equal_nocase(name, "Ctrl-C")) {
             key.kind = TypedKey::Kind::Break;
-        } else if (equal_nocase(name, "Ctrl-F4")) {
+        } else if (equal_nocase(name, "Ctrl-F4") || equal_nocase(name, "Ctrl-F5")) {
             key.kind = TypedKey::Kind::ChangeMedium;
         } else if (!(key.code = key_code_by_name(name))) {
             return "unknown key name {" + name + "}";
         }
-        out.push_back(key);
+        push(key);
     }
+    if (ahead)
+        return "{Ahead} needs a key after it";
     return "";
 }
 
-void TypeAhead::wait_key(Machine& machine) {
-    while (!keys_.empty()) {
-        TypedKey key = keys_.front();
-        keys_.pop_front();
-        switch (key.kind) {
-        case TypedKey::Kind::Key:
-            machine.type_key(key.code);
-            return;
-        case TypedKey::Kind::Break:
-            machine.request_break();
-            return;
-        case TypedKey::Kind::ChangeMedium:
-            machine.change_medium();
-            break;
-        }
+bool TypeAhead::deliver_front(Machine& machine) {
+    TypedKey key = keys_.front();
+    keys_.pop_front();
+    switch (key.kind) {
+    case TypedKey::Kind::Key:
+        machine.type_key(key.code);
+        return true;
+    case TypedKey::Kind::Break:
+        machine.request_break();
+        return true;
+    case TypedKey::Kind::ChangeMedium:
+        machine.change_medium();
+        return false;
     }
+    return false;
+}
+
+bool TypeAhead::ahead_due(const Machine& machine) const {
+    const TypedKey& key = keys_.front();
+    return key.when.empty() || machine.dump_screen().find(key.when) != std::string::npos;
+}
+
+void TypeAhead::wait_key(Machine& machine) {
+    // A key typed ahead that is not due yet has not been typed: the waiting
+    // goes on to the inner console.
+    while (!keys_.empty() && (!keys_.front().ahead || ahead_due(machine)))
+        if (deliver_front(machine))
+            return;
     inner_->wait_key(machine);
+}
+
+void TypeAhead::poll(Machine& machine) {
+    while (!keys_.empty() && keys_.front().ahead && ahead_due(machine))
+        deliver_front(machine);
+    inner_->poll(machine);
 }
 
 } // namespace pc

@@ -4,8 +4,8 @@
 
 #include "platform/pc/cp437.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +107,7 @@ void Machine::restart() {
         if (eq && eq != *e)
             set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
     }
-    std::fill(memory_.begin(), memory_.end(), 0);
+    std::memset(memory_.data(), 0, memory_.size());
     video_mode_ = 3;
     cursor_row_ = 0;
     cursor_col_ = 0;
@@ -366,6 +366,7 @@ uint16_t Machine::wait_bios_key() {
         if (!keys_.empty()) {
             uint16_t key = keys_.front();
             keys_.pop_front();
+            screen_at_last_key_ = dump_screen();
             return key;
         }
         if (!console_)
@@ -464,13 +465,6 @@ const char* Machine::getenv(const std::string& name) const {
     return it == env_.end() ? nullptr : it->second.c_str();
 }
 
-std::string Machine::host_path(const Resolved& r) const {
-    std::string path = drives_[r.drive]->root_path;
-    for (const auto& c : r.parent)
-        path += "/" + c;
-    return path + "/" + r.name;
-}
-
 std::string Machine::host_cwd() const {
     const Drive* d = drives_[current_drive_].get();
     if (!d || d->root_fd < 0)
@@ -478,11 +472,37 @@ std::string Machine::host_cwd() const {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path("", d->cwd, components))
         return d->root_path;
-    int fd = hostfs::open_directory(d->root_fd, components);
+    int fd = hostfs::open_directory(names_, d->root_fd, components);
     if (fd < 0)
         return d->root_path;
     ::close(fd);
     return d->root_path + (components.empty() ? "" : "/" + hostfs::join(components));
+}
+
+// The host path of the program a DOS path names, found as every other path
+// is: a link is followed only while it stays inside the drive, and the path
+// given back is the file reached, with no link left in it. "" when there is
+// no such plain file or it may not be run.
+std::string Machine::program_host_path(const std::string& dos_path) {
+    Resolved r;
+    if (!resolve(dos_path, r, false) || !r.exists || r.name.empty() ||
+        r.device != hostfs::Device::None)
+        return "";
+    int fd =
+        hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_RDONLY, 0);
+    if (fd < 0)
+        return "";
+    struct stat st {};
+    char target[PATH_MAX];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = readlink(link.c_str(), target, sizeof target - 1);
+    ::close(fd);
+    if (n <= 0)
+        return "";
+    std::string host(target, static_cast<size_t>(n));
+    return ::access(host.c_str(), X_OK) == 0 ? host : "";
 }
 
 int Machine::run_command(const std::string& command) {
@@ -492,13 +512,10 @@ int Machine::run_command(const std::string& command) {
     std::string tail = "/c " + command;
     if (!comspec || tail.size() > 126)
         return -1;
-    Resolved r;
-    if (!resolve(comspec, r, false) || !r.exists || r.device != hostfs::Device::None)
+    if (refuse_programs_)
         return -1;
-    std::string program = host_path(r);
-    struct stat st {};
-    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(program.c_str(), X_OK) != 0)
+    std::string program = program_host_path(comspec);
+    if (program.empty())
         return -1;
 
     std::vector<std::string> args{program};
@@ -561,15 +578,12 @@ int Machine::exec(const std::string& program, const std::string& arguments) {
     else
         names = {program};
 
+    if (refuse_programs_)
+        return -1;
     for (const auto& place : places)
         for (const auto& name : names) {
-            Resolved r;
-            if (!resolve(place + name, r, false) || !r.exists || r.device != hostfs::Device::None)
-                continue;
-            std::string host = host_path(r);
-            struct stat st {};
-            if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-                ::access(host.c_str(), X_OK) != 0)
+            std::string host = program_host_path(place + name);
+            if (host.empty())
                 continue;
             ProgramExec request;
             request.host_path = host;

@@ -9,6 +9,7 @@
 
 #include "platform/pc/console.h"
 #include "platform/pc/drives.h"
+#include "platform/pc/hostfs.h"
 #include "platform/pc/profile.h"
 
 #include "install/dos.h"
@@ -39,7 +40,7 @@ struct ProgramExec {
 };
 
 // Host operations that fault injection can make fail.
-enum class HostOp { Any, Open, Read, Write };
+enum class HostOp { Any, Open, Read, Write, Access };
 
 class Machine {
   public:
@@ -73,12 +74,20 @@ class Machine {
     void set_env(const std::string& name, const std::string& value);
     void unset_env(const std::string& name);
 
+    // With refusal on, no program of the distribution runs: the interpreter
+    // of a command and a program started in place of the installer are
+    // reported as ones that cannot be started.
+    void refuse_programs(bool refuse) { refuse_programs_ = refuse; }
+
     // --- Keyboard ------------------------------------------------------------
     // A BIOS key code: scan code in the high byte, character in the low byte.
     void type_key(uint16_t bios_code);
     // Every character of `text` as an ordinary key.
     void type_text(const std::string& text);
     size_t keys_queued() const { return keys_.size(); }
+    // The screen (as dump_screen gives it) when the program last took a key:
+    // what the user answered last. Empty before the first key.
+    const std::string& screen_at_last_key() const { return screen_at_last_key_; }
     // Ctrl-Break: reaches the installed handler at the next DOS call.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
@@ -177,10 +186,16 @@ class Machine {
     void open_root(Drive& drive);
     uint64_t limited_total(const Drive& drive) const;
     uint64_t used_bytes(const Drive& drive, uint32_t cluster) const;
-    std::string host_path(const Resolved& resolved) const;
+    std::string program_host_path(const std::string& dos_path);
     std::string host_cwd() const;
     bool host_fault(HostOp op);
     OpenFile* file(int handle);
+    // A text handle's next byte from its read-ahead, or one of these.
+    static constexpr int end_of_data = -1;
+    static constexpr int read_failed = -2;
+    static constexpr size_t read_ahead_bytes = 4096;
+    int next_text_byte(OpenFile& file);
+    void drop_read_ahead(OpenFile& file);
     int new_handle(std::unique_ptr<OpenFile> file);
 
     // BIOS.
@@ -199,8 +214,10 @@ class Machine {
     std::array<std::unique_ptr<Drive>, 26> drives_;
     int current_drive_ = 0;
     std::map<int, std::unique_ptr<OpenFile>> files_;
-    std::vector<uint8_t> memory_; // the first megabyte
+    mutable hostfs::NameIndex names_; // a cache of the folders' names, case-blind
+    std::vector<uint8_t> memory_;     // the first megabyte
     std::deque<uint16_t> keys_;
+    std::string screen_at_last_key_;
     std::map<std::string, std::string> env_;
     std::vector<std::string> env_order_;
     std::map<void*, size_t> heap_;
@@ -220,6 +237,7 @@ class Machine {
     DosBreakHandler break_handler_ = nullptr;
     bool break_pending_ = false;
     bool in_break_ = false;
+    bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
 };
 

@@ -17,7 +17,8 @@ struct Machine::OpenFile {
     DosAccess access = DOS_READ;
     DosTranslation translation = DOS_BINARY;
     bool at_end = false;         // a text read met Ctrl-Z
-    bool pending_cr = false;     // a text read ended on a CR whose LF is unread
+    std::string ahead;           // text reads: bytes read from the host, not yet given
+    size_t ahead_pos = 0;        // the next of them
     bool time_set = false;       // set_ftime waits for the close
     uint16_t date = 0, time = 0; // what it set
 };

@@ -135,7 +135,9 @@ compare_with_hosted() {
     while [ "$i" -lt "$waits" ]; do
         rm -rf "$run/waitc" "$run/hostdist" && cp -R "$tmp/c0" "$run/waitc"
         cp -R "$tmp/dist" "$run/hostdist"
-        hosted_run "$run/waitc" "$i" >"$run/hosted_screen.txt" 2>/dev/null || true
+        # Headless, the screen goes to standard error before the launcher's "install:" lines.
+        { hosted_run "$run/waitc" "$i" 2>&1 >/dev/null || true; } | grep -v '^install: ' \
+            >"$run/hosted_screen.txt" || true
         screen_text "$run/d/SCREENS.BIN" "$i" >"$run/dos_screen.txt"
         diff "$run/hosted_screen.txt" "$run/dos_screen.txt" ||
             { echo "FAIL: the screen at wait $i differs (hosted, then DOSBox)"; exit 1; }

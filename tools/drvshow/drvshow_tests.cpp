@@ -42,6 +42,26 @@ TEST(Script, RequestsReachTheDriver) {
     EXPECT_EQ(d.dac(2), (vga::Rgb6{1, 2, 3}));
 }
 
+TEST(Script, TextLinesCarryTheirStringsAndAttributes) {
+    auto backend = drvshow::make_hosted_backend("drvv7");
+    std::string error;
+    ASSERT_TRUE(run(*backend,
+                    "setmode 1\n"
+                    "text 0 0 0 0x0F00 \"\\xDB#\"  # a full block and a hash, not a comment\n"
+                    "styled 0 0 1 0x0F00 \"\\x80\\x80\" 21 01 00\n"
+                    "field 0 0 40 100 51 0x0F 99 0 0 \"\\xDB\"\n"
+                    "cells 10 0 11 0 0x0F00 0xDB\n",
+                    error))
+        << error;
+    const auto& d = backend->display();
+    EXPECT_EQ(d.pixel(0, 0), 0) << "full block in colour 0";
+    EXPECT_EQ(d.pixel(15, 0), 15) << "the hash's cell, background white";
+    EXPECT_EQ(d.pixel(0, 16), 15) << "inverse by the attribute string";
+    EXPECT_EQ(d.pixel(8, 16), 0) << "plain";
+    EXPECT_EQ(d.pixel(0, 45), 15) << "the field's block in white";
+    EXPECT_EQ(d.pixel(88, 15), 0) << "the filled cells";
+}
+
 TEST(Script, BlocksUseTheirSlots) {
     auto backend = drvshow::make_hosted_backend("drvega");
     std::string error;
@@ -67,6 +87,9 @@ TEST(Script, MistakesNameTheLine) {
         {"readblock 0 0 1 1 9\n", "line 1: buffer slot must be 0-5"},
         {"request 16\n", "line 1: the driver did not handle command 16"},
         {"request 2 speed=3\n", "line 1: unknown field 'speed'"},
+        {"text 0 1 2 7 \"open\n", "line 1: malformed string"},
+        {"text 0 1 2 \"A\"\n", "line 1: 'text' takes 4 numbers and a quoted string"},
+        {"styled 0 1 2 7 \"A\" QQ\n", "line 1: bad data byte 'QQ'"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -14,8 +14,16 @@
 //   pattern BYTES...                          SetPattern (13), 32 bytes
 //   upperset OPTION                           SelectUpperSet (14)
 //   palette INDEX RED GREEN BLUE              Palette (15) option 1
+//   text OPTION X Y COLOUR "STRING"           DrawCellText (4)
+//   styled OPTION X Y COLOUR "STRING" [ATTRS...]   DrawStyledText (9); ATTRS are the
+//        attribute string's bytes, one per step (none: no attribute string)
+//   field OPTION X1 Y1 X2 Y2 COLOUR CURSOR KIND BACKGROUND "STRING"   DrawFieldText (10)
+//   cells X1 Y1 X2 Y2 COLOUR CODE             FillCells (12)
 //   request COMMAND [FIELD=VALUE...] [BYTES...]  any request; FIELD is one of
 //        option x1 y1 x2 y2 colour aux1 aux2 aux3; BYTES go to the data area
+//
+// A STRING is quoted; inside it \xHH is the byte HH (\x01 the text escape), \n a
+// newline, \\ a backslash and \" a quote; the terminating zero is added.
 //
 // Inline bytes are placed at the start of kDataSegment and `data` points
 // there; buffer slot n is the 64 KB segment kSlotSegments[n] (script.h).
@@ -23,9 +31,8 @@
 
 #include "drivers/common/request.h" // the request block layout
 
-#include <map>     // field names
-#include <sstream> // line tokens
-#include <vector>  // tokens and bytes
+#include <map>    // field names
+#include <vector> // tokens and bytes
 
 namespace drvshow {
 
@@ -34,6 +41,9 @@ namespace {
 struct Line {
     std::vector<std::string> words;
     int number;
+    // The bytes of the line's quoted string, and whether it has one.
+    std::vector<std::uint8_t> string;
+    bool has_string = false;
 };
 
 bool parse_number(const std::string& text, std::uint16_t& value) {
@@ -64,6 +74,76 @@ bool parse_byte(const std::string& text, std::uint8_t& value) {
     }
 }
 
+// The attribute string of a styled line lies this far into the data area.
+constexpr std::uint16_t kAttrsOffset = 0x1000;
+
+// Splits a line into words, a quoted string being one word (kept out of
+// `words`, decoded into `string`; its place in the line is marked by a word
+// "\""). A '#' outside the string starts a comment. False on a malformed
+// string.
+bool split_line(const std::string& text, Line& line) {
+    std::size_t i = 0;
+    std::string word;
+    auto flush = [&]() {
+        if (!word.empty()) {
+            line.words.push_back(word);
+            word.clear();
+        }
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '#') {
+            break;
+        }
+        if (c != '"') {
+            if (c == ' ' || c == '\t' || c == '\r') {
+                flush();
+            } else {
+                word += c;
+            }
+            ++i;
+            continue;
+        }
+        flush();
+        if (line.has_string) {
+            return false;
+        }
+        line.has_string = true;
+        line.words.push_back("\"");
+        for (++i;; ++i) {
+            if (i >= text.size()) {
+                return false;
+            }
+            if (text[i] == '"') {
+                ++i;
+                break;
+            }
+            if (text[i] != '\\') {
+                line.string.push_back(static_cast<std::uint8_t>(text[i]));
+                continue;
+            }
+            if (++i >= text.size()) {
+                return false;
+            }
+            if (text[i] == 'n') {
+                line.string.push_back('\n');
+            } else if (text[i] == 'x') {
+                std::uint8_t b = 0;
+                if (i + 2 >= text.size() || !parse_byte(text.substr(i + 1, 2), b)) {
+                    return false;
+                }
+                line.string.push_back(b);
+                i += 2;
+            } else {
+                line.string.push_back(static_cast<std::uint8_t>(text[i]));
+            }
+        }
+    }
+    flush();
+    line.string.push_back(0);
+    return true;
+}
+
 // The request block as bytes, little-endian words at their offsets.
 std::vector<std::uint8_t> block_bytes(const drv::DriverRequest& r) {
     std::vector<std::uint8_t> bytes(sizeof(drv::DriverRequest), 0);
@@ -80,6 +160,8 @@ std::vector<std::uint8_t> block_bytes(const drv::DriverRequest& r) {
     put(drv::kReqColour, r.colour);
     put(drv::kReqDataOffset, r.data_offset);
     put(drv::kReqDataSegment, r.data_segment);
+    put(drv::kReqAttrsOffset, r.attrs_offset);
+    put(drv::kReqAttrsSegment, r.attrs_segment);
     put(drv::kReqAux1, r.aux1);
     put(drv::kReqAux2, r.aux2);
     put(drv::kReqAux3, r.aux3);
@@ -209,6 +291,54 @@ class Runner {
             r.aux1 = n[1];
             r.aux2 = n[2];
             r.aux3 = n[3];
+        } else if (name == "text" || name == "styled" || name == "field") {
+            const std::size_t count = name == "field" ? 9 : 4;
+            if (!line.has_string || w.size() < count + 2 || w[count + 1] != "\"" ||
+                (name != "styled" && w.size() != count + 2)) {
+                return fail("'" + name + "' takes " + std::to_string(count) +
+                            " numbers and a quoted string");
+            }
+            n.assign(count, 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!parse_number(w[i + 1], n[i])) {
+                    return fail("bad number '" + w[i + 1] + "'");
+                }
+            }
+            data = line.string;
+            r.option = n[0];
+            r.x1 = n[1];
+            r.y1 = n[2];
+            if (name == "field") {
+                r.command = drv::kCmdDrawFieldText;
+                r.x2 = n[3];
+                r.y2 = n[4];
+                r.colour = n[5];
+                r.aux1 = n[6];
+                r.aux2 = n[7];
+                r.aux3 = n[8];
+            } else {
+                r.command = name == "text" ? drv::kCmdDrawCellText : drv::kCmdDrawStyledText;
+                r.colour = n[3];
+            }
+            if (name == "styled" && w.size() > count + 2) {
+                data.resize(kAttrsOffset);
+                if (!bytes_from(count + 2)) {
+                    return false;
+                }
+                r.attrs_offset = kAttrsOffset;
+                r.attrs_segment = kDataSegment;
+            }
+        } else if (name == "cells") {
+            if (!numbers(6, 0)) {
+                return false;
+            }
+            r.command = drv::kCmdFillCells;
+            r.x1 = n[0];
+            r.y1 = n[1];
+            r.x2 = n[2];
+            r.y2 = n[3];
+            r.colour = n[4];
+            r.aux1 = n[5];
         } else if (name == "request") {
             if (!generic(w, r, data)) {
                 return false;
@@ -279,14 +409,10 @@ bool run_script(std::istream& script, DriverBackend& backend, std::string& error
     int number = 0;
     while (std::getline(script, text)) {
         ++number;
-        const auto hash = text.find('#');
-        if (hash != std::string::npos) {
-            text.erase(hash);
-        }
-        std::istringstream tokens(text);
-        Line line{{}, number};
-        for (std::string word; tokens >> word;) {
-            line.words.push_back(word);
+        Line line{{}, number, {}, false};
+        if (!split_line(text, line)) {
+            error = "line " + std::to_string(number) + ": malformed string";
+            return false;
         }
         if (line.words.empty()) {
             continue;

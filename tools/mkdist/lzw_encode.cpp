@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
-#include <unordered_map>
+#include <vector>
 
 namespace mkdist {
 namespace {
@@ -13,30 +13,91 @@ constexpr unsigned code_end = 257;
 constexpr unsigned first_entry = 258;
 constexpr unsigned table_full = 8192;
 
-// Packs codes least significant bit first.
+// Packs codes least significant bit first, four bytes at a time.
 class BitWriter {
   public:
+    explicit BitWriter(size_t expected) : out_(expected + 8) {}
     void put(unsigned code, unsigned width) {
         acc_ |= static_cast<uint64_t>(code) << bits_;
         bits_ += width;
-        while (bits_ >= 8) {
-            out_.push_back(static_cast<uint8_t>(acc_));
-            acc_ >>= 8;
-            bits_ -= 8;
+        if (bits_ >= 32) {
+            if (size_ + 4 > out_.size())
+                out_.resize(out_.size() * 2);
+            uint32_t low = static_cast<uint32_t>(acc_);
+            for (unsigned i = 0; i < 4; ++i)
+                out_[size_ + i] = static_cast<uint8_t>(low >> (8 * i));
+            size_ += 4;
+            acc_ >>= 32;
+            bits_ -= 32;
         }
     }
     std::vector<uint8_t> finish() {
-        if (bits_ > 0)
+        out_.resize(size_);
+        for (; bits_ > 0; bits_ -= std::min(bits_, 8u), acc_ >>= 8)
             out_.push_back(static_cast<uint8_t>(acc_));
-        bits_ = 0;
-        acc_ = 0;
         return std::move(out_);
     }
 
   private:
     std::vector<uint8_t> out_;
+    size_t size_ = 0;
     uint64_t acc_ = 0;
     unsigned bits_ = 0;
+};
+
+// The string table: open addressing on (prefix code, next byte), probed
+// linearly. A slot holds the key and the number of the table's generation,
+// so that a clear only starts a new generation; the codes are kept beside.
+class StringTable {
+  public:
+    StringTable() : keys_(slot_count, 0), codes_(slot_count, 0) {}
+
+    // Forgets every entry.
+    void clear() {
+        if (++generation_ == 1u << generation_bits) {
+            std::fill(keys_.begin(), keys_.end(), 0);
+            generation_ = 1;
+        }
+    }
+
+    // Where (prefix, c) is or would go: its slot, and its code if it is there.
+    struct Place {
+        size_t slot;
+        int code; // -1 when the pair is not in the table
+    };
+    Place find(unsigned prefix, uint8_t c) const {
+        uint32_t tag = tagged(prefix, c);
+        for (size_t i = home(prefix, c);; i = (i + 1) & (slot_count - 1)) {
+            uint32_t slot = keys_[i];
+            if (slot == tag)
+                return {i, codes_[i]};
+            if (slot >> key_bits != generation_)
+                return {i, -1};
+        }
+    }
+
+    // Puts (prefix, c) with `code` in the free slot that find gave.
+    void put(Place place, unsigned prefix, uint8_t c, unsigned code) {
+        keys_[place.slot] = tagged(prefix, c);
+        codes_[place.slot] = static_cast<uint16_t>(code);
+    }
+
+  private:
+    // At most 7934 entries in twice as many slots.
+    static constexpr size_t slot_count = 16384;
+    static constexpr unsigned key_bits = 13 + 8;
+    static constexpr unsigned generation_bits = 32 - key_bits;
+
+    static size_t home(unsigned prefix, uint8_t c) {
+        return ((prefix << 8 | c) * 0x9E3779B1u) >> (32 - 14);
+    }
+    uint32_t tagged(unsigned prefix, uint8_t c) const {
+        return generation_ << key_bits | prefix << 8 | c;
+    }
+
+    std::vector<uint32_t> keys_;
+    std::vector<uint16_t> codes_;
+    uint32_t generation_ = 1; // slots of generation 0 are empty
 };
 
 // The encoder mirrors the decoder's counter of the next free code, because the
@@ -44,7 +105,8 @@ class BitWriter {
 // the code after a clear and grows by one after every later code.
 class Encoder {
   public:
-    explicit Encoder(const LzwOptions& options) : options_(options) {}
+    Encoder(const LzwOptions& options, size_t input_size)
+        : options_(options), bits_(input_size / 2) {}
 
     std::vector<uint8_t> run(std::span<const uint8_t> data) {
         if (data.empty()) {
@@ -56,17 +118,20 @@ class Encoder {
         unsigned length = 1;
         for (size_t i = 1; i < data.size(); ++i) {
             uint8_t c = data[i];
-            if (length < options_.max_string) {
-                auto found = table_.find(key(w, c));
-                if (found != table_.end()) {
-                    w = found->second;
-                    ++length;
-                    continue;
-                }
+            StringTable::Place place = table_.find(w, c);
+            if (place.code >= 0 && length < options_.max_string) {
+                w = static_cast<unsigned>(place.code);
+                ++length;
+                continue;
             }
             emit(w);
-            if (next_entry_ < table_full)
-                table_.emplace(key(w, c), next_entry_++);
+            // A string cut at max_string may be in the table already; it
+            // keeps its code, and the code number is used up all the same.
+            if (next_entry_ < table_full) {
+                if (place.code < 0)
+                    table_.put(place, w, c, next_entry_);
+                ++next_entry_;
+            }
             if (next_entry_ >= limit())
                 clear();
             w = c;
@@ -78,8 +143,6 @@ class Encoder {
     }
 
   private:
-    static uint32_t key(unsigned prefix, uint8_t c) { return prefix << 8 | c; }
-
     unsigned limit() const { return std::clamp(options_.table_limit, first_entry + 1, table_full); }
 
     unsigned width() const {
@@ -104,7 +167,7 @@ class Encoder {
 
     LzwOptions options_;
     BitWriter bits_;
-    std::unordered_map<uint32_t, uint16_t> table_;
+    StringTable table_;
     unsigned next_entry_ = first_entry;
     unsigned decoder_next_ = first_entry;
     bool after_clear_ = true;
@@ -115,7 +178,7 @@ class Encoder {
 std::vector<uint8_t> lzw_encode(std::span<const uint8_t> data, const LzwOptions& options) {
     if (options.max_string < 1 || options.max_string > 3999)
         throw std::invalid_argument("lzw_encode: max_string must be 1 to 3999");
-    return Encoder(options).run(data);
+    return Encoder(options, data.size()).run(data);
 }
 
 } // namespace mkdist

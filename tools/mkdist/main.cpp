@@ -30,7 +30,8 @@ compress, library or member line is appended to its script line.
   product NAME VERSION            the first two lines of every DISK.ID
   date YYYY-MM-DD HH:MM[:SS]      date of the files that follow (default:
                                   each source's modification time)
-  disk LABEL FOLDER               a new disk in OUTPUT_DIR/FOLDER
+  disk LABEL FOLDER [CAPACITY]    a new disk in OUTPUT_DIR/FOLDER; with 360K,
+                                  720K, 1.2M or 1.44M its files must fit
   file SOURCE [as NAME]           a plain file (NAME may be SUB\FILE.EXT)
   compress SOURCE [as NAME]       an LZW-compressed file (@DECOMPRESS)
   library NAME                    a library file (".LIF" added without extension)
@@ -38,6 +39,11 @@ compress, library or member line is appended to its script line.
                                   a member of the open library
   end                             closes the library
   installer SOURCE                INSTALL.EXE (the DOS build) for the first disk
+
+Names are upper-cased; each part of one (SUB\FILE.EXT) is an 8.3 DOS name of
+letters, digits and $&#@!%'`()-{}_. The names on one disk and in one library
+differ; disk folders lie inside OUTPUT_DIR, one for each disk. mkdist prints
+the bytes all the files take once installed, for the script's @REQUIRES.
 
 Example:
   product "Ombrel" "1.0"
@@ -71,16 +77,19 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     try {
         mkdist::Manifest manifest = mkdist::parse_manifest(text.str(), manifest_path.parent_path());
-        std::string script = mkdist::build_distribution(manifest, out_dir);
+        mkdist::Distribution made = mkdist::build_distribution(manifest, out_dir);
         std::ofstream out(out_dir / "disks.dat", std::ios::binary | std::ios::trunc);
-        out << script;
+        out << made.script;
         if (!out) {
             std::cerr << "mkdist: cannot write " << (out_dir / "disks.dat").string() << "\n";
             return 1;
         }
         for (const auto& disk : manifest.disks)
             std::cout << disk.folder << ": \"" << disk.label << "\", " << disk.entries.size()
-                      << " entries\n";
+                      << (disk.entries.size() == 1 ? " entry\n" : " entries\n");
+        // The space check of the script: @REQUIRES with this figure.
+        std::cout << "installed: " << made.installed_bytes << " bytes (@REQUIRES "
+                  << made.installed_bytes << ")\n";
     } catch (const std::exception& e) {
         std::cerr << manifest_path.string() << ": " << e.what() << "\n";
         return 1;

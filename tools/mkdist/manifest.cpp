@@ -1,5 +1,7 @@
 #include "tools/mkdist/manifest.h"
 
+#include "platform/pc/drives.h" // the diskette formats
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -12,10 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The characters the installer's script reader takes in a file name.
-bool name_char(char c) {
+// The characters of a DOS file name that the installer's script reader takes
+// in a name as well.
+bool dos_name_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) ||
-           std::string_view(".:\\/$&#@!%'`()-{}_").find(c) != std::string_view::npos;
+           std::string_view("$&#@!%'`()-{}_").find(c) != std::string_view::npos;
+}
+
+// NAME or NAME.EXT: one to eight characters, and one to three after the dot.
+bool dos_8_3(std::string_view part) {
+    const size_t dot = part.find('.');
+    const std::string_view base = part.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? "" : part.substr(dot + 1);
+    const bool chars_ok = std::all_of(base.begin(), base.end(), dos_name_char) &&
+                          std::all_of(ext.begin(), ext.end(), dos_name_char);
+    return chars_ok && !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
+           (dot == std::string_view::npos || !ext.empty());
 }
 
 std::string upper(std::string s) {
@@ -25,31 +39,35 @@ std::string upper(std::string s) {
 }
 
 // A name as the script and the disk carry it: upper case, backslashes, at
-// most 100 characters of file-name characters.
+// most 100 characters, each part an 8.3 DOS name (so no "..": nothing lands
+// outside the disk's folder).
 std::string disk_name(const std::string& raw, int line) {
     std::string name = upper(raw);
     std::replace(name.begin(), name.end(), '/', '\\');
-    if (name.empty() || name.size() > 100 || !std::all_of(name.begin(), name.end(), name_char) ||
-        name.front() == '\\' || name.find(':') != std::string::npos)
-        throw ManifestError(line, "not a file name for the distribution disk: " + raw);
-    // "." and ".." would name a file outside the disk's folder, or none.
-    for (size_t start = 0; start <= name.size();) {
-        size_t end = std::min(name.find('\\', start), name.size());
-        std::string_view part = std::string_view(name).substr(start, end - start);
-        if (part == "." || part == "..")
-            throw ManifestError(line, "not a file name for the distribution disk: " + raw);
-        start = end + 1;
+    bool parts_ok = !name.empty() && name.size() <= 100;
+    for (size_t start = 0; parts_ok; start = name.find('\\', start) + 1) {
+        const size_t end = name.find('\\', start);
+        parts_ok = dos_8_3(std::string_view(name).substr(start, end - start));
+        if (end == std::string::npos)
+            break;
     }
+    if (!parts_ok)
+        throw ManifestError(line, "not a file name for the distribution disk (parts of 8.3 "
+                                  "letters, digits and $&#@!%'`()-{}_): " +
+                                      raw);
     return name;
 }
 
-// Each file of a disk has one name, and DISK.ID is the disk's own.
-void check_new_name(const DiskSpec& disk, const std::string& name, int line) {
-    if (name == "DISK.ID")
-        throw ManifestError(line, "DISK.ID is the disk's identity, not a file of the product");
-    for (const EntrySpec& e : disk.entries)
-        if (e.name == name)
-            throw ManifestError(line, name + " is on the disk already");
+// A disk's folder: relative, and inside OUTPUT_DIR.
+std::string disk_folder(const std::string& raw, int line) {
+    fs::path folder = fs::path(raw).lexically_normal();
+    if (folder.has_parent_path() && !folder.has_filename()) // "d1/" is "d1"
+        folder = folder.parent_path();
+    const bool inside = !raw.empty() && folder.is_relative() && !folder.empty() &&
+                        *folder.begin() != ".." && folder != ".";
+    if (!inside)
+        throw ManifestError(line, "a disk's folder must lie inside OUTPUT_DIR: " + raw);
+    return folder.string();
 }
 
 struct Line {
@@ -126,6 +144,9 @@ std::string source_and_name(const Line& line, int number, size_t& next) {
 }
 
 std::vector<uint8_t> read_source(const fs::path& path, int line) {
+    std::error_code error;
+    if (fs::exists(path, error) && !fs::is_regular_file(path, error))
+        throw ManifestError(line, path.string() + ": not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ManifestError(line, "cannot read " + path.string());
@@ -176,6 +197,17 @@ std::string with_extra(const std::string& extra) {
     return extra.empty() ? "" : " " + extra;
 }
 
+// Two entries of one name on one disk: the second file would overwrite the
+// first, and the install would call the disk damaged.
+void check_new_name(const DiskSpec& disk, const std::string& name, int line) {
+    if (name == "DISK.ID")
+        throw ManifestError(line, "DISK.ID is the disk's own identity file");
+    for (const EntrySpec& other : disk.entries)
+        if (other.name == name)
+            throw ManifestError(line, name + " is on disk \"" + disk.label +
+                                          "\" already, from line " + std::to_string(other.line));
+}
+
 } // namespace
 
 Manifest parse_manifest(const std::string& text, const fs::path& base) {
@@ -211,14 +243,22 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
             no_extra();
             if (library)
                 throw ManifestError(number, "end expected before disk");
-            if (line.words.size() != 3)
-                throw ManifestError(number, "disk takes LABEL FOLDER");
+            if (line.words.size() != 3 && line.words.size() != 4)
+                throw ManifestError(number, "disk takes LABEL FOLDER [360K|720K|1.2M|1.44M]");
             if (line.words[1].find('"') != std::string::npos || line.words[1].size() > 99)
                 throw ManifestError(number, "a disk label has at most 99 characters, no quote");
-            for (const DiskSpec& d : m.disks)
-                if (d.folder == line.words[2])
-                    throw ManifestError(number, "two disks in the folder " + d.folder);
-            m.disks.push_back({line.words[1], line.words[2], {}});
+            DiskSpec disk{line.words[1], disk_folder(line.words[2], number), {}, number, {}};
+            if (line.words.size() == 4) {
+                disk.capacity = pc::parse_capacity(line.words[3]);
+                if (!disk.capacity)
+                    throw ManifestError(number, "unknown capacity \"" + line.words[3] +
+                                                    "\" (360K, 720K, 1.2M or 1.44M)");
+            }
+            for (const DiskSpec& other : m.disks)
+                if (other.folder == disk.folder)
+                    throw ManifestError(number, "the disk of line " + std::to_string(other.line) +
+                                                    " has the folder " + disk.folder + " already");
+            m.disks.push_back(std::move(disk));
         } else if (word == "file" || word == "compress") {
             if (m.disks.empty())
                 throw ManifestError(number, "disk expected before " + word);
@@ -249,7 +289,7 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
             std::string name = disk_name(line.words[1], number);
             size_t slash = name.find_last_of('\\');
             if (name.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos)
-                name += ".LIF";
+                name = disk_name(name + ".LIF", number);
             check_new_name(m.disks.back(), name, number);
             m.disks.back().entries.push_back(
                 {EntryKind::Library, {}, name, date, line.extra, {}, number});
@@ -261,9 +301,10 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
             std::string name = source_and_name(line, number, next);
             if (name.size() > member_name_max)
                 throw ManifestError(number, "a member name has at most 14 characters");
-            for (const MemberSpec& ms : library->members)
-                if (ms.name == name)
-                    throw ManifestError(number, name + " is in the library already");
+            for (const MemberSpec& other : library->members)
+                if (other.name == name)
+                    throw ManifestError(number, name + " is in the library already, from line " +
+                                                    std::to_string(other.line));
             Method method = Method::Stored;
             if (next < line.words.size()) {
                 if (line.words[next] == "lzw")
@@ -304,29 +345,71 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
     return m;
 }
 
-std::string build_distribution(const Manifest& m, const fs::path& out_dir) {
-    std::string script;
-    for (const DiskSpec& disk : m.disks) {
-        fs::path folder = out_dir / disk.folder;
-        fs::create_directories(folder);
-        std::string id = disk_id_text(m.product, m.version, disk.label);
-        write_file(folder / "DISK.ID", id.data(), id.size(), 0);
-        if (m.installer_line && &disk == &m.disks.front()) {
-            std::vector<uint8_t> program = read_source(m.installer, m.installer_line);
-            write_file(folder / "INSTALL.EXE", program.data(), program.size(), m.installer_line);
+namespace {
+
+// One file of a disk, made in memory before anything is written.
+struct DiskFile {
+    std::string name; // from the disk's root
+    std::vector<uint8_t> bytes;
+    std::optional<std::time_t> mtime;
+    int line;
+};
+
+// The bytes the files take on a diskette: whole clusters, and one for each
+// directory, as DOS counts them.
+uint64_t space_taken(const std::vector<DiskFile>& files, uint64_t cluster) {
+    uint64_t used = 0;
+    std::vector<std::string> directories;
+    for (const DiskFile& file : files) {
+        used += (file.bytes.size() + cluster - 1) / cluster * cluster;
+        for (size_t slash = file.name.find('\\'); slash != std::string::npos;
+             slash = file.name.find('\\', slash + 1)) {
+            std::string directory = file.name.substr(0, slash);
+            if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+                directories.push_back(directory);
         }
-        script += "@DEFINEDISK\r\n    @LABEL = \"" + disk.label + "\"\r\n";
+    }
+    return used + directories.size() * cluster;
+}
+
+void check_fits(const DiskSpec& disk, const std::vector<DiskFile>& files) {
+    if (!disk.capacity)
+        return;
+    const pc::DiskGeometry g = pc::diskette_geometry(*disk.capacity);
+    const uint64_t cluster = static_cast<uint64_t>(g.bytes_per_sector) * g.sectors_per_cluster;
+    const uint64_t room = cluster * g.total_clusters;
+    const uint64_t used = space_taken(files, cluster);
+    if (used > room)
+        throw ManifestError(disk.line, "the files of disk \"" + disk.label + "\" take " +
+                                           std::to_string(used) + " bytes of its " +
+                                           std::to_string(room) + ": " +
+                                           std::to_string(used - room) + " bytes too many");
+}
+
+} // namespace
+
+Distribution build_distribution(const Manifest& m, const fs::path& out_dir) {
+    Distribution made;
+    std::vector<std::vector<DiskFile>> disks;
+    for (const DiskSpec& disk : m.disks) {
+        std::vector<DiskFile>& files = disks.emplace_back();
+        std::string id = disk_id_text(m.product, m.version, disk.label);
+        files.push_back({"DISK.ID", std::vector<uint8_t>(id.begin(), id.end()), {}, disk.line});
+        if (m.installer_line && &disk == &m.disks.front())
+            files.push_back(
+                {"INSTALL.EXE", read_source(m.installer, m.installer_line), {}, m.installer_line});
+        made.script += "@DEFINEDISK\r\n    @LABEL = \"" + disk.label + "\"\r\n";
 
         for (const EntrySpec& e : disk.entries) {
-            fs::path target = host_path(folder, e.name);
             switch (e.kind) {
             case EntryKind::Plain: {
                 std::vector<uint8_t> data = read_source(e.source, e.line);
-                write_file(target, data.data(), data.size(), e.line);
-                set_mtime(target, source_time(e.source, e.date, e.line));
-                script += "    @FILE " + e.name +
-                          size_and_crc(static_cast<uint32_t>(data.size()), crc16(data)) +
-                          with_extra(e.extra) + "\r\n";
+                made.script += "    @FILE " + e.name +
+                               size_and_crc(static_cast<uint32_t>(data.size()), crc16(data)) +
+                               with_extra(e.extra) + "\r\n";
+                made.installed_bytes += data.size();
+                files.push_back(
+                    {e.name, std::move(data), source_time(e.source, e.date, e.line), e.line});
                 break;
             }
             case EntryKind::Compressed: {
@@ -334,9 +417,10 @@ std::string build_distribution(const Manifest& m, const fs::path& out_dir) {
                               read_source(e.source, e.line)};
                 std::vector<uint8_t> bytes;
                 MemberInfo info = append_member(member, bytes);
-                write_file(target, bytes.data(), bytes.size(), e.line);
-                script += "    @FILE " + e.name + size_and_crc(info.size, info.crc) +
-                          " @DECOMPRESS" + with_extra(e.extra) + "\r\n";
+                made.script += "    @FILE " + e.name + size_and_crc(info.size, info.crc) +
+                               " @DECOMPRESS" + with_extra(e.extra) + "\r\n";
+                made.installed_bytes += info.size;
+                files.push_back({e.name, std::move(bytes), {}, e.line});
                 break;
             }
             case EntryKind::Library: {
@@ -344,22 +428,35 @@ std::string build_distribution(const Manifest& m, const fs::path& out_dir) {
                 for (const MemberSpec& ms : e.members) {
                     Member member{ms.name, dos_ftime(source_time(ms.source, ms.date, ms.line)),
                                   ms.method, read_source(ms.source, ms.line)};
-                    append_member(member, bytes);
+                    made.installed_bytes += append_member(member, bytes).size;
                 }
                 if (bytes.empty())
                     throw ManifestError(e.line, "a library needs at least one member");
-                write_file(target, bytes.data(), bytes.size(), e.line);
-                script += "    @BEGINLIB " + e.name + with_extra(e.extra) + "\r\n";
+                made.script += "    @BEGINLIB " + e.name + with_extra(e.extra) + "\r\n";
                 for (const MemberSpec& ms : e.members)
-                    script += "        @FILE " + ms.name + with_extra(ms.extra) + "\r\n";
-                script += "    @ENDLIB\r\n";
+                    made.script += "        @FILE " + ms.name + with_extra(ms.extra) + "\r\n";
+                made.script += "    @ENDLIB\r\n";
+                files.push_back({e.name, std::move(bytes), {}, e.line});
                 break;
             }
             }
         }
-        script += "@ENDDISK\r\n";
+        made.script += "@ENDDISK\r\n";
+        check_fits(disk, files);
     }
-    return script;
+
+    // Only a manifest that can be built in full writes anything.
+    for (size_t d = 0; d < m.disks.size(); ++d) {
+        const fs::path folder = out_dir / m.disks[d].folder;
+        fs::create_directories(folder);
+        for (const DiskFile& file : disks[d]) {
+            const fs::path target = host_path(folder, file.name);
+            write_file(target, file.bytes.data(), file.bytes.size(), file.line);
+            if (file.mtime)
+                set_mtime(target, *file.mtime);
+        }
+    }
+    return made;
 }
 
 } // namespace mkdist

@@ -9,7 +9,8 @@
 //   product NAME VERSION          the first two lines of every DISK.ID
 //   date YYYY-MM-DD HH:MM[:SS]    date and time of the files that follow;
 //                                 without it each source's modification time
-//   disk LABEL FOLDER             a new disk, written to OUTPUT_DIR/FOLDER
+//   disk LABEL FOLDER [CAPACITY]  a new disk, written to OUTPUT_DIR/FOLDER; with
+//                                 360K, 720K, 1.2M or 1.44M its files must fit
 //   file SOURCE [as NAME]         a plain file (NAME may hold a directory: SUB\F.TXT)
 //   compress SOURCE [as NAME]     a compressed file: one LZW member named NAME
 //   library NAME                  a library file (".LIF" added without an extension)
@@ -19,9 +20,12 @@
 //   installer SOURCE              the DOS program INSTALL.EXE, copied to the root of the
 //                                 first disk (it runs the installation, so no script line)
 //
-// NAME defaults to the source's file name; names are upper-cased.
+// NAME defaults to the source's file name; names are upper-cased, and each
+// part of one is an 8.3 DOS name. Two entries of one disk, or two members of
+// one library, never share a name; two disks never share a folder.
 #pragma once
 
+#include "platform/pc/drives.h"
 #include "tools/mkdist/dist_formats.h"
 
 #include <ctime>
@@ -68,8 +72,10 @@ struct EntrySpec {
 
 struct DiskSpec {
     std::string label;
-    std::string folder;
+    std::string folder; // relative to OUTPUT_DIR, inside it
     std::vector<EntrySpec> entries;
+    int line;
+    std::optional<pc::Capacity> capacity; // the diskette the files must fit on
 };
 
 struct Manifest {
@@ -83,9 +89,15 @@ struct Manifest {
 // Reads a manifest; sources are relative to `base`. Throws ManifestError.
 Manifest parse_manifest(const std::string& text, const std::filesystem::path& base);
 
+struct Distribution {
+    std::string script;           // the @DEFINEDISK blocks for INSTALL.DAT
+    uint64_t installed_bytes = 0; // what all the files take once installed
+};
+
 // Writes every disk's folder under `out_dir` (DISK.ID, plain files, compressed
 // files, libraries) and returns the @DEFINEDISK blocks for INSTALL.DAT, with
-// @SIZE and @CRC of every plain and compressed file. Throws ManifestError.
-std::string build_distribution(const Manifest& manifest, const std::filesystem::path& out_dir);
+// @SIZE and @CRC of every plain and compressed file. Throws ManifestError,
+// before anything is written when a disk's files do not fit on it.
+Distribution build_distribution(const Manifest& manifest, const std::filesystem::path& out_dir);
 
 } // namespace mkdist

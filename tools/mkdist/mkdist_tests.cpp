@@ -177,7 +177,7 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
         {"product P 1\n", 0, "has no disk"},
         {"product P 1\nfile x\n", 2, "disk expected"},
         {head + "member x\n", 3, "member outside a library"},
-        {head + "library L\nmember x as NAME_TOO_LONG.TXT\nend\n", 4, "at most 14"},
+        {head + "library L\nmember x as NAME_TOO_LONG.TXT\nend\n", 4, "not a file name"},
         {head + "library L\nfile x\n", 4, "end expected"},
         {head + "library L\nmember x\n", 4, "end expected at the end"},
         {head + "library L\nmember x packed\nend\n", 4, "stored or lzw"},
@@ -188,17 +188,34 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
         {head + "end\n", 3, "end without library"},
         {"product P 1\ndisk \"Label \\\"quoted\\\"\" d\n", 2, "no quote"},
         {head + "file \"x\n", 3, "unterminated"},
-        // What would overwrite another file of the disks, or land outside them.
-        {head + "disk E d1\n", 3, "two disks in the folder d1"},
-        {head + "file x as A.TXT\ncompress y as a.txt\n", 4, "A.TXT is on the disk already"},
-        {head + "file x.lif\nlibrary X\nmember y\nend\n", 4, "X.LIF is on the disk already"},
-        {head + "library L\nmember x as M\nmember y as M\nend\n", 5, "in the library already"},
-        {head + "file x as disk.id\n", 3, "identity"},
-        {head + "file x as SUB\\..\\..\\X\n", 3, "not a file name"},
+        // Names DOS cannot hold, and names that would leave the disk's folder.
+        {head + "file LONGFILENAME.TEXT\n", 3, "not a file name"},
+        {head + "file x as NAME.TEXT\n", 3, "not a file name"},
+        {head + "file x as NAME.\n", 3, "not a file name"},
+        {head + "file x as A+B.TXT\n", 3, "not a file name"},
+        {head + "file x as ..\\FILE.TXT\n", 3, "not a file name"},
+        {head + "file x as SUB\\..\\..\\FILE.TXT\n", 3, "not a file name"},
+        {head + "file x as SUB\\\\FILE.TXT\n", 3, "not a file name"},
+        {head + "library LONGLIBRARY\n", 3, "not a file name"},
+        {"product P 1\ndisk D ../escape\n", 2, "inside OUTPUT_DIR: ../escape"},
+        {"product P 1\ndisk D d/../../escape\n", 2, "inside OUTPUT_DIR"},
+        {"product P 1\ndisk D /tmp/abs\n", 2, "inside OUTPUT_DIR"},
+        {"product P 1\ndisk D .\n", 2, "inside OUTPUT_DIR"},
+        // What the install would find damaged or missing.
+        {head + "file x as README.TXT\nfile y as readme.txt\n", 4,
+         "README.TXT is on disk \"D\" already, from line 3"},
+        {head + "file x as L.LIF\nlibrary L\n", 4, "L.LIF is on disk \"D\" already, from line 3"},
+        {head + "library L\nmember x as A.DRV\nmember y as a.drv\nend\n", 5,
+         "A.DRV is in the library already, from line 4"},
+        {head + "file x as DISK.ID\n", 3, "identity file"},
+        {head + "file x.lif\nlibrary X\nmember y\nend\n", 4, "X.LIF is on disk \"D\" already"},
         {head + "file x as .\n", 3, "not a file name"},
+        {head + "disk E d1/\n", 3, "the disk of line 2 has the folder d1 already"},
+        {head + "disk E ./d1\n", 3, "the disk of line 2 has the folder d1 already"},
+        {"product P 1\ndisk D d1 2.88M\n", 2, "unknown capacity \"2.88M\""},
         {head + "installer\n", 3, "installer takes SOURCE"},
         {head + "installer a\ninstaller b\n", 4, "a second installer"},
-        {head + "file x as INSTALL.EXE\ninstaller y\n", 4, "INSTALL.EXE is on the disk already"},
+        {head + "file x as INSTALL.EXE\ninstaller y\n", 4, "INSTALL.EXE is on disk \"D\" already"},
     };
     for (const Case& k : cases) {
         try {
@@ -342,6 +359,60 @@ TEST(Tool, BuildsTheDisksAndTheScriptLines) {
                   "    @ENDLIB\r\n"
                   "    @FILE DOCS\\EMPTY.TXT @CRC 65535\r\n" // no @SIZE 0, which the script refuses
                   "@ENDDISK\r\n");
+}
+
+// Manifests that read well but cannot be built: each is refused with its
+// line, and nothing is written.
+TEST(Tool, DisksThatCannotBeBuiltAreRefusedBeforeWriting) {
+    struct Case {
+        std::string manifest;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"product P 1\ndisk D DISK1\nfile sub\n", "line 3: "},
+        {"product P 1\ndisk D DISK1 360K\nfile big.bin\nfile big.bin as COPY.BIN\n",
+         "line 2: the files of disk \"D\" take 402432 bytes of its 362496: 39936 bytes too many"},
+        {"product P 1\ndisk D DISK1\nfile small.txt\ndisk E DISK2 360K\n"
+         "file big.bin\nfile big.bin as SUB\\COPY.BIN\n",
+         "line 4: the files of disk \"E\" take 403456 bytes of its 362496: 40960 bytes too many"},
+    };
+    for (const Case& k : cases) {
+        testing_support::TempDir src, out;
+        src.dir("sub");
+        src.write("big.bin", std::string(200000, 'B'));
+        src.write("small.txt", "small");
+        src.write("manifest.txt", k.manifest);
+        std::string command = std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " +
+                              out.str() + "/dist 2> " + out.str() + "/err.txt";
+        EXPECT_NE(std::system(command.c_str()), 0) << k.manifest;
+        EXPECT_NE(out.read("err.txt").find(k.message), std::string::npos)
+            << k.manifest << " -> " << out.read("err.txt");
+        EXPECT_FALSE(out.exists("dist")) << k.manifest;
+    }
+    testing_support::TempDir src, out;
+    src.dir("sub");
+    src.write("manifest.txt", "product P 1\ndisk D DISK1\nfile sub\n");
+    std::system((std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() +
+                 "/dist 2> " + out.str() + "/err.txt")
+                    .c_str());
+    EXPECT_NE(out.read("err.txt").find("sub: not a file"), std::string::npos)
+        << out.read("err.txt");
+}
+
+// A disk that fits is built, one entry is "1 entry", and the bytes installed
+// are given for the script's space check.
+TEST(Tool, SaysWhatEachDiskHoldsAndWhatItInstalls) {
+    testing_support::TempDir src, out;
+    src.write("a.txt", std::string(1000, 'a'));
+    src.write("b.txt", std::string(300, 'b'));
+    src.write("manifest.txt", "product P 1\ndisk D DISK1 360K\nfile a.txt\n"
+                              "disk E DISK2\ncompress b.txt\nlibrary L\nmember a.txt lzw\nend\n");
+    std::string command = std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() +
+                          "/dist > " + out.str() + "/said.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(out.read("said.txt"), "DISK1: \"D\", 1 entry\n"
+                                    "DISK2: \"E\", 2 entries\n"
+                                    "installed: 2300 bytes (@REQUIRES 2300)\n");
 }
 
 TEST(Tool, TheInstallerGoesOnTheFirstDiskAlone) {

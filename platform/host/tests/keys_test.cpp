@@ -64,7 +64,7 @@ const SequenceCase sequence_cases[] = {
     {"xterm-256color", "Alt+Up", "\x1b[1;3A", key(0x9800)},
     {"xterm-256color", "Ctrl+Delete", "\x1b[3;5~", key(0x9300)},
     {"xterm-256color", "Shift+F1", "\x1b[1;2P", key(0x5400)},
-    {"xterm-256color", "Ctrl+F5", "\x1b[15;5~", key(0x6200)},
+    {"xterm-256color", "Ctrl+F5 changes the medium too", "\x1b[15;5~", change_medium},
     {"xterm-256color", "Alt+F10", "\x1b[21;3~", key(0x7100)},
     {"xterm-256color", "Ctrl+F4 changes the medium", "\x1b[1;5S", change_medium},
     {"xterm-256color", "Shift+Tab", "\x1b[Z", key(0x0F00)},
@@ -100,6 +100,7 @@ const SequenceCase sequence_cases[] = {
     {"rxvt", "Shift+F1 (Shift-dollar form)", "\x1b[11$", key(0x5400)},
     {"rxvt", "Shift+Up", "\x1b[a", key(0x4800)},
     {"rxvt", "Ctrl+F4 changes the medium", "\x1b[14^", change_medium},
+    {"rxvt", "Ctrl+F5 changes the medium too", "\x1b[15^", change_medium},
 };
 
 TEST(KeyDecoder, SequencesOfEachTerminalType) {

@@ -13,6 +13,7 @@
 #include "platform/vga/vga.h"
 #include "platform/x86/ai_interface.h"
 #include "platform/x86/image_runner.h"
+#include "platform/x86/tests/text_steps.h"
 #include "tests/support/request_steps.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,15 @@ std::vector<Sequence> sequences() {
                   call(req(drv::kCmdPalette, 2, 0, 0, 0, 0, 15)),
                   call(req(drv::kCmdPalette, 3, 0, 0, 0, 0, 1, 1, 2, 3)), close_ai,
                   call(req(drv::kCmdPalette, 2, 0, 0, 0, 0, 6))}});
+    s.push_back({"CellText", text_steps::cell_text()});
+    s.push_back({"StyledText", text_steps::styled_text()});
+    s.push_back({"FieldText", text_steps::field_text()});
+    s.push_back({"FillCells", text_steps::fill_cells()});
+    s.push_back({"TextBeforeOpen",
+                 {call(req(drv::kCmdDrawCellText), text_steps::text({'A'})),
+                  call(req(drv::kCmdDrawStyledText), text_steps::text({'A'})),
+                  call(req(drv::kCmdDrawFieldText, 0, 0, 0, 100, 20), text_steps::text({'A'})),
+                  call(req(drv::kCmdFillCells, 0, 0, 0, 3, 3, 0, 'A'))}});
     s.push_back({"RefusedOpen",
                  {open_ai, call(req(drv::kCmdFillRect, 0, 0, 0, 9, 9, 3)), close_ai},
                  ai8514::Options{512, 0, 1028, 1}});

@@ -8,6 +8,7 @@
 #include "drivers/common/request.h"
 #include "platform/vga/vga.h"
 #include "platform/x86/image_runner.h"
+#include "platform/x86/tests/text_steps.h"
 #include "tests/support/request_steps.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,14 @@ std::vector<Sequence> sequences() {
                        bytes(8 * 10, 0xC3, 0x11)),
                   call(req(drv::kCmdPutBitmap, 2, 5, 3, 5 + 29, 3 + 15, 9, 4),
                        std::vector<std::uint8_t>(4 * 16))}});
+    s.push_back({"CellText", text_steps::cell_text()});
+    s.push_back({"StyledText", text_steps::styled_text()});
+    s.push_back({"FieldText", text_steps::field_text()});
+    s.push_back({"FillCells", text_steps::fill_cells()});
+    s.push_back({"FillCellsAcrossBanksV7",
+                 {graphics, call(req(drv::kCmdFillCells, 0, 5, 30, 120, 34, 0x0C0A, 0xDB)),
+                  call(req(drv::kCmdFillCells, 0, 0, 31, 127, 47, 0x0E01, '#'))},
+                 "drvv7"});
     return s;
 }
 

@@ -1,0 +1,495 @@
+// The speed of the installation set beside its anchors, in one run: the
+// CRC-16 beside the byte table, the LZW decoder and encoder beside giflib's
+// on the same data, a plain install through the real installer on the PC
+// model beside a C copy loop of the installer's own read and write sizes, and
+// the cost of an install per file as the file count grows.
+//
+// Each pair is timed in alternating rounds and each figure is the median of
+// its rounds, so that a slow moment of the machine touches both sides.
+#include "install/engine/crc16.h"
+#include "install/engine/lzw.h"
+#include "install/main/main_flow.h"
+#include "install/screen/errors.h"
+#include "install/screen/screen.h"
+#include "platform/pc/machine.h"
+#include "tools/mkdist/lzw_encode.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+constexpr size_t mib = 1 << 20;
+
+double seconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Times `ours` and `anchor` in alternating rounds; the medians in seconds.
+struct Timing {
+    double ours, anchor;
+};
+Timing race(int rounds, const std::function<void()>& ours, const std::function<void()>& anchor) {
+    std::vector<double> a, b;
+    for (int r = 0; r < rounds; ++r) {
+        a.push_back(seconds(ours));
+        b.push_back(seconds(anchor));
+    }
+    return {median(a), median(b)};
+}
+
+std::string rate(size_t bytes, double s) {
+    char text[40];
+    double mb = static_cast<double>(bytes) / s / 1e6;
+    std::snprintf(text, sizeof text, mb >= 1000 ? "%.1f GB/s" : "%.0f MB/s",
+                  mb >= 1000 ? mb / 1000 : mb);
+    return text;
+}
+
+void row(const std::string& work, const std::string& ours, const std::string& anchor, double ratio,
+         const std::string& goal) {
+    char ratio_text[16] = "-";
+    if (ratio > 0)
+        std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
+    std::printf("%-38s %-14s %-30s %-7s %s\n", work.c_str(), ours.c_str(), anchor.c_str(),
+                ratio_text, goal.c_str());
+    std::fflush(stdout);
+}
+
+// Mixed data, as an installation set holds it: stretches of text, of a small
+// alphabet (tables, bitmaps), of random bytes (compressed or machine code)
+// and of runs.
+Bytes mixed(size_t n) {
+    static const char* words[] = {"form ", "field ", "invoice ", "total ",
+                                  "date ", "name ",  "\r\n",     "page "};
+    std::mt19937 gen(1);
+    Bytes d;
+    d.reserve(n);
+    while (d.size() < n) {
+        unsigned kind = gen() % 4;
+        size_t stretch = 1000 + gen() % 60000;
+        for (size_t i = 0; i < stretch && d.size() < n;) {
+            if (kind == 0) {
+                for (const char* w = words[gen() % 8]; *w; ++w, ++i)
+                    d.push_back(static_cast<uint8_t>(*w));
+            } else if (kind == 1) {
+                d.push_back(static_cast<uint8_t>(gen() % 16));
+                ++i;
+            } else if (kind == 2) {
+                d.push_back(static_cast<uint8_t>(gen()));
+                ++i;
+            } else {
+                auto b = static_cast<uint8_t>(gen());
+                for (size_t k = 1 + gen() % 200; k > 0; --k, ++i)
+                    d.push_back(b);
+            }
+        }
+    }
+    d.resize(n);
+    return d;
+}
+
+// --- CRC-16 ---------------------------------------------------------------
+
+void crc_rows() {
+    Bytes data(16 * mib);
+    std::mt19937 gen(2);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(gen());
+    volatile uint16_t sink = 0;
+    auto run = [&](uint16_t (*crc)(uint16_t, const void*, size_t)) {
+        return [&, crc] { sink = crc(0xFFFF, data.data(), data.size()); };
+    };
+    Timing slice = race(15, run(crc16_slice16), run(crc16_bytewise));
+    row("CRC-16, 16 MiB, slice-by-16", rate(data.size(), slice.ours),
+        "byte table " + rate(data.size(), slice.anchor), slice.anchor / slice.ours,
+        ">= 10x the byte table");
+#ifdef CRC16_HAS_CLMUL
+    if (crc16_clmul_supported()) {
+        Timing fold = race(15, run(crc16_clmul), run(crc16_bytewise));
+        row("CRC-16, 16 MiB, carry-less multiply", rate(data.size(), fold.ours),
+            "byte table " + rate(data.size(), fold.anchor), fold.anchor / fold.ours,
+            ">= 30x the byte table");
+        return;
+    }
+#endif
+    row("CRC-16, carry-less multiply", "not here", "", 0, "");
+}
+
+// --- LZW, beside giflib ---------------------------------------------------
+
+// The data as one 8-bit GIF image, 4096 pixels wide.
+constexpr int gif_width = 4096;
+
+int gif_write(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + count);
+    return count;
+}
+
+Bytes gif_encode(const Bytes& data) {
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, gif_write, &error);
+    ColorMapObject* colours = GifMakeMapObject(256, nullptr);
+    int height = static_cast<int>(data.size() / gif_width);
+    if (!gif || !colours || EGifPutScreenDesc(gif, gif_width, height, 8, 0, colours) != GIF_OK ||
+        EGifPutImageDesc(gif, 0, 0, gif_width, height, false, nullptr) != GIF_OK)
+        throw std::runtime_error("giflib: cannot start the image");
+    for (int y = 0; y < height; ++y)
+        if (EGifPutLine(gif, const_cast<GifByteType*>(data.data()) + size_t(y) * gif_width,
+                        gif_width) != GIF_OK)
+            throw std::runtime_error("giflib: cannot encode a line");
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(colours);
+    return out;
+}
+
+struct GifSource {
+    const Bytes* bytes;
+    size_t pos;
+};
+
+int gif_read(GifFileType* gif, GifByteType* into, int count) {
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    size_t n = std::min(static_cast<size_t>(count), source->bytes->size() - source->pos);
+    std::memcpy(into, source->bytes->data() + source->pos, n);
+    source->pos += n;
+    return static_cast<int>(n);
+}
+
+// giflib's decoder over the whole image, line by line into `image`.
+void gif_decode(const Bytes& gif_file, Bytes& image) {
+    GifSource source{&gif_file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, gif_read, &error);
+    GifRecordType record;
+    do {
+        if (!gif || DGifGetRecordType(gif, &record) != GIF_OK)
+            throw std::runtime_error("giflib: cannot read the image");
+        if (record == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK)
+                throw std::runtime_error("giflib: no image");
+            for (size_t y = 0; y < image.size() / gif_width; ++y)
+                if (DGifGetLine(gif, image.data() + y * gif_width, gif_width) != GIF_OK)
+                    throw std::runtime_error("giflib: cannot decode a line");
+        }
+    } while (record != TERMINATE_RECORD_TYPE);
+    DGifCloseFile(gif, &error);
+}
+
+class StreamInput final : public LzwInput {
+  public:
+    explicit StreamInput(const Bytes& bytes) : rest_(bytes) {}
+    size_t read(std::span<uint8_t> into) override {
+        size_t n = std::min(into.size(), rest_.size());
+        std::memcpy(into.data(), rest_.data(), n);
+        rest_ = rest_.subspan(n);
+        return n;
+    }
+
+  private:
+    std::span<const uint8_t> rest_;
+};
+
+// The installer's way with each block: it is written out and carried into
+// the CRC; here it is copied to the image.
+class CheckedOutput final : public LzwOutput {
+  public:
+    explicit CheckedOutput(Bytes& image) : image_(image) {}
+    void block(std::span<const uint8_t> bytes) override {
+        std::memcpy(image_.data() + size, bytes.data(), bytes.size());
+        size += bytes.size();
+        crc = crc16(crc, bytes.data(), bytes.size());
+    }
+    size_t size = 0;
+    uint16_t crc = 0xFFFF;
+
+  private:
+    Bytes& image_;
+};
+
+void lzw_rows() {
+    const Bytes data = mixed(16 * mib);
+    const Bytes stream = mkdist::lzw_encode(data);
+    const Bytes gif_file = gif_encode(data);
+    const uint16_t expected = crc16(0xFFFF, data.data(), data.size());
+
+    Bytes ours_image(data.size()), gif_image(data.size());
+    LzwHostMemory memory;
+    auto decode_ours = [&] {
+        StreamInput input(stream);
+        CheckedOutput output(ours_image);
+        LzwCarry carry;
+        LzwResult r = lzw_decode(memory.memory(), carry, input, output);
+        output.block(std::span<const uint8_t>(memory.block.data(), r.tail));
+        if (r.stop != LzwStop::end_code || output.size != data.size() || output.crc != expected)
+            throw std::runtime_error("the decoder did not give the data back");
+    };
+    auto decode_gif = [&] { gif_decode(gif_file, gif_image); };
+    Timing decode = race(7, decode_ours, decode_gif);
+    if (gif_image != data)
+        throw std::runtime_error("giflib did not give the data back");
+    row("LZW decode, 16 MiB mixed, with CRC", rate(data.size(), decode.ours),
+        "giflib " + rate(data.size(), decode.anchor), decode.anchor / decode.ours,
+        ">= 2.0x giflib");
+
+    Bytes ours_stream, gif_stream;
+    Timing encode = race(
+        5, [&] { ours_stream = mkdist::lzw_encode(data); }, [&] { gif_stream = gif_encode(data); });
+    row("LZW encode, 16 MiB mixed", rate(data.size(), encode.ours),
+        "giflib " + rate(data.size(), encode.anchor), encode.anchor / encode.ours,
+        ">= 1.5x giflib's encoder");
+    std::printf("%-38s %-14s %-30s\n", "  compressed size",
+                (std::to_string(ours_stream.size() * 100 / data.size()) + "%").c_str(),
+                ("giflib " + std::to_string(gif_stream.size() * 100 / data.size()) + "%").c_str());
+}
+
+// --- Installs on the PC model -----------------------------------------------
+
+// Answers every wait for a key with Enter; a run that keeps asking is stuck.
+class EnterConsole final : public pc::Console {
+  public:
+    void wait_key(pc::Machine& m) override {
+        if (++waits > 50)
+            throw pc::InputExhausted(m.dump_screen());
+        m.type_key(0x1C0D);
+    }
+    void poll(pc::Machine&) override {}
+    void bell() override {}
+    int waits = 0;
+};
+
+void write_file(const fs::path& path, const uint8_t* bytes, size_t count) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes, 1, count, f) != count || std::fclose(f) != 0)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+// A distribution disk of `count` files of `size` bytes each, taken from
+// `data`, with the script lines that mkdist writes for plain files.
+struct Distribution {
+    fs::path root, dist, out;
+    std::vector<std::string> names;
+    size_t size;
+};
+
+Distribution make_distribution(const fs::path& root, size_t count, size_t size, const Bytes& data) {
+    Distribution d{root, root / "dist", root / "out", {}, size};
+    fs::remove_all(root);
+    fs::create_directories(d.dist);
+    fs::create_directories(d.out);
+    std::string script = "@DEFINEPROJECT\r\n"
+                         "@NAME = \"Bench\"\r\n"
+                         "@VERSION = \"1.0\"\r\n"
+                         "@OUTDRIVE = C\r\n"
+                         "@SUBDIR = \"BENCH\"\r\n"
+                         "@REQUIRES @HARDDISK\r\n"
+                         "@ENDPROJECT\r\n"
+                         "@DEFINEDISK\r\n    @LABEL = \"Disk 1\"\r\n";
+    for (size_t i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%04zu.DAT", i);
+        const uint8_t* bytes = data.data() + (i * 7919 * 64) % (data.size() - size);
+        write_file(d.dist / name, bytes, size);
+        script += std::string("    @FILE ") + name + " @SIZE " + std::to_string(size) + " @CRC " +
+                  std::to_string(crc16(0xFFFF, bytes, size)) + "\r\n";
+        d.names.push_back(name);
+    }
+    script += "@ENDDISK\r\n";
+    write_file(d.dist / "INSTALL.DAT", reinterpret_cast<const uint8_t*>(script.data()),
+               script.size());
+    const std::string id = "Bench\r\n1.0\r\nDisk 1\r\n";
+    write_file(d.dist / "DISK.ID", reinterpret_cast<const uint8_t*>(id.data()), id.size());
+    return d;
+}
+
+struct InstallFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One run of the installer from A: to C:, to its end.
+void run_installer(const Distribution& d) {
+    fs::remove_all(d.out / "BENCH");
+    pc::Machine machine(pc::default_profile());
+    machine.map_removable('A', {pc::Medium{d.dist.string(), false, pc::Capacity::Folder}});
+    machine.map_fixed('C', d.out.string());
+    machine.set_start("A:\\");
+    EnterConsole console;
+    machine.attach_console(&console);
+    pc::bind(&machine);
+    int status = -1;
+    try {
+        install_main();
+    } catch (const pc::ProgramExit& e) {
+        status = e.status;
+    }
+    pc::bind(nullptr);
+    if (status != 1 || !fs::exists(d.out / "BENCH" / d.names.back()))
+        throw InstallFailed("the installation of " + std::to_string(d.names.size()) +
+                            " files did not complete");
+}
+
+// The installer's reading and writing without the installer: the same copy
+// buffer of 64,000 bytes, read chunks of at most 61,440 bytes that stop 10
+// bytes short of its end, a flush when less than a tenth is free or the files
+// end, written in chunks of 30,720 bytes, and the dates set.
+void copy_loop(const Distribution& d) {
+    fs::remove_all(d.out / "BENCH");
+    fs::create_directories(d.out / "BENCH");
+    constexpr size_t buffer_size = 64000, read_chunk = 61440, write_chunk = 30720;
+    std::vector<uint8_t> buffer(buffer_size);
+    struct Pending {
+        int out;
+        size_t start, length;
+        bool complete;
+    };
+    std::vector<Pending> pending;
+    size_t pos = 0;
+    auto flush = [&] {
+        for (Pending& p : pending) {
+            for (size_t done = 0; done < p.length;) {
+                size_t n = std::min(write_chunk, p.length - done);
+                if (::write(p.out, buffer.data() + p.start + done, n) != static_cast<ssize_t>(n))
+                    throw std::runtime_error("copy loop: write failed");
+                done += n;
+            }
+            if (p.complete) {
+                timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+                ::futimens(p.out, times);
+                ::close(p.out);
+            }
+        }
+        std::erase_if(pending, [](const Pending& p) { return p.complete; });
+        for (Pending& p : pending)
+            p.start = p.length = 0;
+        pos = 0;
+    };
+    for (const std::string& name : d.names) {
+        int in = ::open((d.dist / name).c_str(), O_RDONLY);
+        int out = ::open((d.out / "BENCH" / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0)
+            throw std::runtime_error("copy loop: cannot open " + name);
+        pending.push_back({out, pos, 0, false});
+        for (size_t rest = d.size; rest > 0;) {
+            size_t tail = buffer_size - pos;
+            size_t chunk = std::min(read_chunk, tail < rest ? tail - 10 : rest);
+            if (::read(in, buffer.data() + pos, chunk) != static_cast<ssize_t>(chunk))
+                throw std::runtime_error("copy loop: read failed");
+            pending.back().length += chunk;
+            pos += chunk;
+            rest -= chunk;
+            pending.back().complete = rest == 0;
+            if (buffer_size / 10 > buffer_size - pos)
+                flush();
+        }
+        ::close(in);
+    }
+    flush();
+}
+
+void install_rows(const fs::path& root) {
+    const Bytes data = mixed(16 * mib);
+    {
+        Distribution d = make_distribution(root / "plain", 400, 512 * 1024, data);
+        Timing plain = race(
+            5, [&] { run_installer(d); }, [&] { copy_loop(d); });
+        size_t total = d.names.size() * d.size;
+        row("Plain install, 200 MiB in 400 files", rate(total, plain.ours),
+            "copy loop " + rate(total, plain.anchor), plain.anchor / plain.ours, ">= 0.9x");
+        fs::remove_all(d.root);
+    }
+    // The cost per file at 100, 1,000 and 5,000 files; when a count does not
+    // fit in DOS memory, the largest that does (to within 50 files) stands
+    // beside it.
+    double first = 0;
+    auto per_file_row = [&](size_t count, int rounds) {
+        Distribution d = make_distribution(root / "small", count, 1000, data);
+        std::vector<double> ours, anchor;
+        for (int r = 0; r < rounds; ++r) {
+            ours.push_back(seconds([&] { run_installer(d); }));
+            anchor.push_back(seconds([&] { copy_loop(d); }));
+        }
+        fs::remove_all(d.root);
+        double per_file = median(ours) / static_cast<double>(count) * 1000;
+        if (first == 0)
+            first = per_file;
+        char text[3][64];
+        std::snprintf(text[0], sizeof text[0], "%.3f ms/file", per_file);
+        std::snprintf(text[1], sizeof text[1], "copy loop %.3f ms/file",
+                      median(anchor) / static_cast<double>(count) * 1000);
+        std::snprintf(text[2], sizeof text[2], "constant; now %.2fx the cost at 100",
+                      per_file / first);
+        row("Install of " + std::to_string(count) + " files of 1000 bytes", text[0], text[1], 0,
+            text[2]);
+    };
+    size_t fits = 0;
+    for (size_t count : {100, 1000, 5000}) {
+        try {
+            per_file_row(count, count > 1000 ? 1 : 3);
+            fits = count;
+        } catch (const InstallFailed&) {
+            if (count <= 1000)
+                throw;
+            row("Install of " + std::to_string(count) + " files of 1000 bytes", "out of memory", "",
+                0, "the plan does not fit in DOS memory");
+            size_t low = fits, high = count;
+            while (high - low > 50) {
+                size_t mid = (low + high) / 2;
+                try {
+                    run_installer(make_distribution(root / "small", mid, 1000, data));
+                    low = mid;
+                } catch (const InstallFailed&) {
+                    high = mid;
+                }
+            }
+            per_file_row(low, 3);
+        }
+    }
+}
+
+} // namespace
+
+int main() {
+    char pattern[] = "/tmp/ombrel-bench.XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("speed_bench: mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    try {
+        std::printf("%-38s %-14s %-30s %-7s %s\n", "Work", "Ours", "Anchor", "Ratio", "Goal");
+        crc_rows();
+        lzw_rows();
+        install_rows(root);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "speed_bench: %s\n", e.what());
+        fs::remove_all(root);
+        return 1;
+    }
+    fs::remove_all(root);
+    return 0;
+}

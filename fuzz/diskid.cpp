@@ -1,0 +1,93 @@
+// DISK.ID: the check of a distribution disk, and the identity the installer
+// writes on a working floppy. Input: "NAME\nVERSION\nLABEL" (what the script
+// says), "\n--\n", the DISK.ID on A:, "\n--\n", the keys.
+//
+// Checks: a disk the installer takes has an identity file that begins with
+// the product, version and label (case aside, line ends aside); an identity
+// it writes is three CR LF lines and is taken as that disk again at once.
+#include "install/engine/diskid.h"
+#include "fuzz/check.h"
+#include "fuzz/installer_pc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+
+std::string text_of(std::span<const uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string folded(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The file as one text: CR and LF out, up to a Ctrl-Z, lower case.
+std::string flat(const fuzz::Bytes& file) {
+    std::string text;
+    for (uint8_t b : file) {
+        if (b == 0x1A)
+            break;
+        if (b != '\r' && b != '\n')
+            text += static_cast<char>(b);
+    }
+    return folded(text);
+}
+
+// An identity the installer can write and read back as it is.
+bool plain(const std::string& s) {
+    return s.size() <= 99 && std::all_of(s.begin(), s.end(), [](char c) {
+               return static_cast<unsigned char>(c) >= 0x20;
+           });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzz::InstallerPc pc;
+    auto parts = fuzz::split(data, size, 3);
+    std::string identity = text_of(parts[0]);
+    std::string lines[3];
+    for (int i = 0, at = 0; i < 3; ++i) {
+        size_t end = std::min(identity.find('\n', at), identity.size());
+        lines[i] = identity.substr(std::min<size_t>(at, identity.size()), end - at);
+        lines[i] = lines[i].substr(0, lines[i].find('\0'));
+        at = static_cast<int>(std::min(end + 1, identity.size()));
+    }
+
+    pc.start(parts[2]);
+    pc.write('A', "DISK.ID", parts[1]);
+    pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
+    pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
+    pc.project.in_drive = 'A';
+    pc.project.out_drive = 'C';
+    auto* disk = plan_new<DiskDef>("fuzz");
+    disk->label = plan_strdup(lines[2].c_str(), "fuzz");
+
+    if (pc.run([&] { check_master_disk(pc.project, *disk); })) {
+        auto file = pc.read('A', "DISK.ID");
+        fuzz::check(file && flat(*file).starts_with(folded(lines[0] + lines[1] + lines[2])),
+                    "a disk taken names the product, its version and the label");
+    }
+
+    if (plain(lines[0]) && plain(lines[1]) && plain(lines[2])) {
+        pc.start({});
+        pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
+        pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
+        pc.project.in_drive = 'C';
+        pc.project.out_drive = 'C';
+        disk = plan_new<DiskDef>("fuzz");
+        disk->label = plan_strdup(lines[2].c_str(), "fuzz");
+        bool written = pc.run([&] { write_disk_id(pc.project, lines[2].c_str()); });
+        fuzz::check(written, "the identity is written");
+        std::string expected = lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n";
+        fuzz::check(pc.read('C', "DISK.ID") == fuzz::Bytes(expected.begin(), expected.end()),
+                    "the identity written is three lines");
+        fuzz::check(pc.run([&] { check_master_disk(pc.project, *disk); }),
+                    "the identity written is taken at once");
+    }
+    return 0;
+}
