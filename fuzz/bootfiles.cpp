@@ -21,13 +21,15 @@
 
 namespace {
 
-// The lines as the merge reads them, without the trailing blanks, upper case.
-std::vector<std::string> lines_of(const fuzz::Bytes& file) {
+// The lines without their trailing blanks, upper case; as the merge reads
+// them (`to_end_mark`: up to a Ctrl-Z), or every one (a Ctrl-Z the script
+// put into a line is the script's).
+std::vector<std::string> lines_of(const fuzz::Bytes& file, bool to_end_mark) {
     std::vector<std::string> lines;
     std::string line;
     bool any = false;
     for (uint8_t b : file) {
-        if (b == 0x1A)
+        if (b == 0x1A && to_end_mark)
             break;
         if (b == '\r')
             continue;
@@ -76,7 +78,7 @@ bool kept(const std::string& before, const std::string& after) {
 }
 
 bool keeps_lines(const fuzz::Bytes& original, const fuzz::Bytes& merged) {
-    std::vector<std::string> before = lines_of(original), after = lines_of(merged);
+    std::vector<std::string> before = lines_of(original, true), after = lines_of(merged, false);
     size_t j = 0;
     for (const std::string& line : before) {
         while (j < after.size() && !kept(line, after[j]))

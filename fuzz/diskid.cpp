@@ -26,13 +26,19 @@ std::string folded(std::string s) {
     return s;
 }
 
-// The file as one text: CR and LF out, up to a Ctrl-Z, lower case.
+// The file as one text: CR and LF out, each line up to a NUL (where the
+// installer's C strings end), up to a Ctrl-Z, lower case.
 std::string flat(const fuzz::Bytes& file) {
     std::string text;
+    bool cut = false;
     for (uint8_t b : file) {
         if (b == 0x1A)
             break;
-        if (b != '\r' && b != '\n')
+        if (b == '\n')
+            cut = false;
+        else if (b == 0)
+            cut = true;
+        else if (b != '\r' && !cut)
             text += static_cast<char>(b);
     }
     return folded(text);
