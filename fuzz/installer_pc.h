@@ -34,7 +34,9 @@ using Bytes = std::vector<uint8_t>;
 // A wait for a key when the input has no more.
 struct OutOfKeys {};
 
-// The keys of the input, one for each byte (its low four bits).
+// The keys of the input, one for each byte (its low four bits): Enter, Esc,
+// Up, Down, Tab, Space, Y, N, a, c, F1, F10, Backspace, Home; 14 puts the
+// next disk in (Ctrl-F4) and 15 is Ctrl-Break, each followed by Enter.
 class InputKeys : public pc::Console {
   public:
     void type(std::span<const uint8_t> bytes) { keys_.assign(bytes.begin(), bytes.end()); }
@@ -43,11 +45,8 @@ class InputKeys : public pc::Console {
             throw OutOfKeys{};
         uint8_t k = keys_.front() & 15;
         keys_.pop_front();
-        constexpr uint16_t codes[14] = {
-            0x1C0D, 0x011B, 0x4800, 0x5000, 0x0F09, 0x3920,
-            0x1559, 0x314E,                                 // Enter Esc Up Down Tab Space Y N
-            0x1E61, 0x2E63, 0x3B00, 0x4400, 0x0E08, 0x4700, // a c F1 F10 Backspace Home
-        };
+        constexpr uint16_t codes[14] = {0x1C0D, 0x011B, 0x4800, 0x5000, 0x0F09, 0x3920, 0x1559,
+                                        0x314E, 0x1E61, 0x2E63, 0x3B00, 0x4400, 0x0E08, 0x4700};
         if (k == 14)
             machine.change_medium();
         if (k == 15)
