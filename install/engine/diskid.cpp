@@ -13,8 +13,10 @@
 
 namespace {
 
-// Lines of DISK.ID are read with room for 99 characters.
-constexpr int line_size = 100;
+// Lines of DISK.ID hold up to 99 characters: the buffer has room for them,
+// the line feed and the NUL, so that a line written at the most reads back
+// whole.
+constexpr int line_size = 101;
 
 const char* text_or_empty(const char* text) {
     return text ? text : "";
@@ -213,7 +215,7 @@ void write_disk_id(const Project& project, const char* label) {
     }
     const char* lines[] = {project.name, project.version, label};
     for (const char* text : lines) {
-        char line[line_size + 1];
+        char line[line_size];
         std::snprintf(line, sizeof line, "%s\n", text_or_empty(text));
         while (dos_write_line(handle, line) != 0) {
             dos_error_line(alert_win);

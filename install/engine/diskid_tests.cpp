@@ -132,6 +132,18 @@ TEST_F(DiskId, ADiskIdOfTwoLinesFailsItsThirdLineOnEveryRetry) {
             << op.screens[i];
 }
 
+TEST_F(DiskId, AVersionOfNinetyNineCharactersIsTakenBackFromTheFloppyItLabelled) {
+    const std::string version(99, 'V');
+    project.version = plan_strdup(version.c_str(), "test");
+    project.out_drive = 'A';
+    FileDef* f = new_file("X");
+    auto o = run([&] { check_work_disk(project, *f, label); });
+    ASSERT_TRUE(o.returned) << o.stop_screen;
+    EXPECT_EQ(a.read("DISK.ID"), "Demo\r\n" + version + "\r\nDemo Working Disk #1\r\n");
+    o = run([&] { check_work_disk(project, *f, label); });
+    EXPECT_TRUE(o.returned) << o.stop_screen;
+}
+
 TEST_F(DiskId, ABlankWorkingFloppyIsLabelledWithoutAQuestion) {
     struct Case {
         const char* out_label;
