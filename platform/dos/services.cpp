@@ -286,6 +286,15 @@ int dos_close(int handle) {
     return result(int21(0x3E00, word(handle)));
 }
 
+int dos_commit(int handle) {
+    RealModeRegs r = int21(0x6800, word(handle));
+    // Before DOS 3.3 there is no commit, and nothing to wait for: a close
+    // writes the buffers out.
+    if (r.carry() && r.ax() == 1)
+        return 0;
+    return result(r);
+}
+
 int dos_rename(const char* from, const char* to) {
     deliver_break();
     RealModeRegs r{};
