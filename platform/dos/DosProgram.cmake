@@ -16,28 +16,32 @@ find_program(OMBREL_OBJCOPY NAMES objcopy REQUIRED)
 find_program(OMBREL_OBJDUMP NAMES objdump REQUIRED)
 find_program(OMBREL_NM NAMES nm REQUIRED)
 
-set(OMBREL_DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
-get_filename_component(OMBREL_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+# Kept in the cache, so that any folder of the project can declare a program.
+set(OMBREL_DOS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "platform/dos")
+get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+set(OMBREL_DOS_ROOT ${root} CACHE INTERNAL "the source folder")
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -m32 -print-libgcc-file-name
-                OUTPUT_VARIABLE OMBREL_DOS_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+                OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(OMBREL_DOS_LIBGCC ${libgcc} CACHE INTERNAL "the 32-bit libgcc")
 
 # 32-bit code for a 386: integer registers only, no tables or checks that need a hosted
 # run time, library loops left as loops (the library's own routines are such loops). The
 # assembler rejects any instruction newer than the 386 in what is compiled here.
-set(OMBREL_DOS_FLAGS
+set(flags
     -m32 -march=i386 -mtune=i386 -mgeneral-regs-only -mpreferred-stack-boundary=2 -Wa,-march=i386
     -std=c++20 -fno-exceptions -fno-rtti -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-common
     -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -O2
     -DOMBREL_DOS=1 -Wall -Wextra)
 if(OMBREL_WERROR)
-    list(APPEND OMBREL_DOS_FLAGS -Werror)
+    list(APPEND flags -Werror)
 endif()
+set(OMBREL_DOS_FLAGS ${flags} CACHE INTERNAL "the DOS programs' compiler flags")
 
 # The stub and the run time every program has.
 set(OMBREL_DOS_RUNTIME
     ${OMBREL_DOS_DIR}/stub.S ${OMBREL_DOS_DIR}/start.cpp ${OMBREL_DOS_DIR}/runtime.cpp
-    ${OMBREL_DOS_DIR}/libc.cpp ${OMBREL_DOS_DIR}/format.cpp)
+    ${OMBREL_DOS_DIR}/libc.cpp ${OMBREL_DOS_DIR}/format.cpp CACHE INTERNAL "the run time")
 
 function(ombrel_dos_program name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_MIN_KB" "SOURCES;INCLUDES")
@@ -46,14 +50,14 @@ function(ombrel_dos_program name)
     endif()
     set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.objs)
     set(flags ${OMBREL_DOS_FLAGS})
-    foreach(dir IN LISTS arg_INCLUDES ITEMS ${OMBREL_ROOT})
+    foreach(dir IN LISTS arg_INCLUDES ITEMS ${OMBREL_DOS_ROOT})
         list(APPEND flags -I${dir})
     endforeach()
 
     set(objects)
     foreach(src IN LISTS OMBREL_DOS_RUNTIME arg_SOURCES)
         get_filename_component(src ${src} ABSOLUTE)
-        file(RELATIVE_PATH rel ${OMBREL_ROOT} ${src})
+        file(RELATIVE_PATH rel ${OMBREL_DOS_ROOT} ${src})
         string(MAKE_C_IDENTIFIER ${rel} objname)
         set(obj ${objdir}/${objname}.o)
         add_custom_command(

@@ -83,12 +83,14 @@ uint16_t word(int value) {
     return static_cast<uint16_t>(value);
 }
 
-int raw_read(int handle, void* buffer, unsigned count) {
-    auto* out = static_cast<uint8_t*>(buffer);
+// Reads (function 3Fh) or writes (40h) in pieces a real-mode pointer reaches, until a piece
+// comes out short. Returns the bytes moved, or -1.
+int transfer(uint16_t function, int handle, const void* buffer, unsigned count) {
+    const auto* at = static_cast<const uint8_t*>(buffer);
     unsigned done = 0;
     while (done < count) {
         unsigned piece = count - done < transfer_piece ? count - done : transfer_piece;
-        RealModeRegs r = int21(0x3F00, word(handle), word(static_cast<int>(piece)), 0, out + done);
+        RealModeRegs r = int21(function, word(handle), word(static_cast<int>(piece)), 0, at + done);
         if (r.carry())
             return -1;
         done += r.ax();
@@ -98,19 +100,12 @@ int raw_read(int handle, void* buffer, unsigned count) {
     return static_cast<int>(done);
 }
 
+int raw_read(int handle, void* buffer, unsigned count) {
+    return transfer(0x3F00, handle, buffer, count);
+}
+
 int raw_write(int handle, const void* buffer, unsigned count) {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    unsigned done = 0;
-    while (done < count) {
-        unsigned piece = count - done < transfer_piece ? count - done : transfer_piece;
-        RealModeRegs r = int21(0x4000, word(handle), word(static_cast<int>(piece)), 0, in + done);
-        if (r.carry())
-            return -1;
-        done += r.ax();
-        if (r.ax() < piece)
-            break;
-    }
-    return static_cast<int>(done);
+    return transfer(0x4000, handle, buffer, count);
 }
 
 int64_t raw_seek(int handle, int32_t offset, DosSeek from) {

@@ -2,8 +2,9 @@
 # INSTALL.EXE installs the sample distribution of demo/ in DOSBox exactly as the hosted
 # installer does (compare_with_hosted in lib.sh): the two disks are folders mounted in turn as
 # the floppy drive A: (KEYS.COM changes them at the prompt, as the user would), the keys come
-# through the BIOS. The script gets boot-file blocks, so that AUTOEXEC.BAT and CONFIG.SYS are
-# merged, with their backups, on both sides.
+# through the BIOS; INSTALL.EXE is on the first disk, where mkdist put it. The script gets
+# boot-file blocks, so that AUTOEXEC.BAT and CONFIG.SYS are merged, with their backups, on
+# both sides.
 #
 # DOSBox keeps no date set on a file (function 5701h), so the dates are not compared.
 #   install_demo.sh INSTALL.EXE KEYS.COM HOSTED_INSTALL MKDIST SOURCE_DIR
@@ -18,7 +19,11 @@ source=$5
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-dosdemo.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-"$mkdist" "$source/demo/manifest" "$tmp/dist" >/dev/null
+# mkdist puts INSTALL.EXE on the first disk when the manifest asks for it.
+cp -R "$source/demo/src" "$tmp/src"
+{ cat "$source/demo/manifest"; echo "installer \"$install_exe\""; } >"$tmp/manifest"
+"$mkdist" "$tmp/manifest" "$tmp/dist" >/dev/null
+[ -e "$tmp/dist/disk1/INSTALL.EXE" ] || { echo "FAIL: mkdist left INSTALL.EXE out"; exit 1; }
 dos_lines "$tmp/boot.dat" \
     '@SETAUTOEXEC @PATH = "@OUTDRIVE:\\@SUBDIR" @VERBATIM "SET OMBREL=@OUTDRIVE:\\@SUBDIR"' \
     '  @OVERWRITE @ENDAUTOEXEC' '@SETCONFIG @FILES = 30 @BUFFERS = 20 @OVERWRITE @ENDCONFIG'

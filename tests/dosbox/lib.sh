@@ -4,6 +4,7 @@
 #   Mounts C_DIR as C:, runs C:\BATCH with `call` (so that the exit after it runs) and ends
 #   DOSBox; the extra arguments come before the batch, e.g. -c "mount a DIR -t floppy".
 #   A hung DOSBox ignores SIGTERM, hence the KILL. Returns 124 or 137 on a timeout.
+#   DOSBOX_CYCLES sets the emulated speed (default max), DOSBOX_MACHINE the video adapter.
 # dosbox_or_skip
 #   Ends the test with status 77 (skipped) when DOSBox is not installed.
 
@@ -20,15 +21,16 @@ dosbox_run() {
     batch=$3
     shift 3
     conf=$cdir/../dosbox.conf
-    cat >"$conf" <<'CONF'
+    cat >"$conf" <<CONF
 [sdl]
 output=surface
 [dosbox]
 memsize=16
+machine=${DOSBOX_MACHINE:-svga_s3}
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=${DOSBOX_CYCLES:-max}
 [mixer]
 nosound=true
 [speaker]
@@ -101,10 +103,11 @@ compare_with_hosted() {
     [ "$status" -eq 1 ] ||
         { cat "$run/hosted.txt"; echo "FAIL: the hosted run ended with $status"; exit 1; }
 
-    # The DOSBox run: the disks with INSTALL.EXE on the first; the test's own files on D:.
+    # The DOSBox run: the disks with INSTALL.EXE on the first (put there unless mkdist has),
+    # the test's own files on D:.
     cp -R "$tmp/c0" "$run/c"
     cp -R "$tmp/dist" "$run/dist"
-    cp "$install_exe" "$run/dist/disk1/INSTALL.EXE"
+    [ -e "$run/dist/disk1/INSTALL.EXE" ] || cp "$install_exe" "$run/dist/disk1/INSTALL.EXE"
     mkdir "$run/d"
     cp "$keys_com" "$run/d/KEYS.COM"
     # shellcheck disable=SC2086

@@ -40,4 +40,5 @@ expect "bios: Q 1E"
 # DOS writes nothing of the refusal into the redirected standard output: it goes to standard
 # error, which is the console; the status alone shows here.
 [ -e "$tmp/c/BIGLVL.TXT" ] || fail "the program that needs more memory did not end with status 4"
+tr -d '\r' <"$tmp/c/PROBE.TXT" | grep '^memory:'
 echo "PASS"

@@ -38,6 +38,7 @@ compress, library or member line is appended to its script line.
   member SOURCE [as NAME] [stored|lzw]
                                   a member of the open library
   end                             closes the library
+  installer SOURCE                INSTALL.EXE (the DOS build) for the first disk
 
 Names are upper-cased; each part of one (SUB\FILE.EXT) is an 8.3 DOS name of
 letters, digits and $&#@!%'`()-{}_. The names on one disk and in one library

@@ -317,6 +317,14 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
                 throw ManifestError(number, "unexpected \"" + line.words[next] + "\"");
             library->members.push_back(
                 {base / line.words[1], name, method, date, line.extra, number});
+        } else if (word == "installer") {
+            no_extra();
+            if (line.words.size() != 2)
+                throw ManifestError(number, "installer takes SOURCE");
+            if (m.installer_line)
+                throw ManifestError(number, "a second installer");
+            m.installer = base / line.words[1];
+            m.installer_line = number;
         } else if (word == "end") {
             no_extra();
             if (!library)
@@ -332,6 +340,8 @@ Manifest parse_manifest(const std::string& text, const fs::path& base) {
         throw ManifestError(0, "the manifest names no product");
     if (m.disks.empty())
         throw ManifestError(0, "the manifest has no disk");
+    if (m.installer_line)
+        check_new_name(m.disks.front(), "INSTALL.EXE", m.installer_line);
     return m;
 }
 
@@ -385,6 +395,9 @@ Distribution build_distribution(const Manifest& m, const fs::path& out_dir) {
         std::vector<DiskFile>& files = disks.emplace_back();
         std::string id = disk_id_text(m.product, m.version, disk.label);
         files.push_back({"DISK.ID", std::vector<uint8_t>(id.begin(), id.end()), {}, disk.line});
+        if (m.installer_line && &disk == &m.disks.front())
+            files.push_back(
+                {"INSTALL.EXE", read_source(m.installer, m.installer_line), {}, m.installer_line});
         made.script += "@DEFINEDISK\r\n    @LABEL = \"" + disk.label + "\"\r\n";
 
         for (const EntrySpec& e : disk.entries) {

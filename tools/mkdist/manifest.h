@@ -17,6 +17,8 @@
 //   member SOURCE [as NAME] [stored|lzw]
 //                                 a member of the open library, stored by default
 //   end                           closes the library
+//   installer SOURCE              the DOS program INSTALL.EXE, copied to the root of the
+//                                 first disk (it runs the installation, so no script line)
 //
 // NAME defaults to the source's file name; names are upper-cased, and each
 // part of one is an 8.3 DOS name. Two entries of one disk, or two members of
@@ -80,6 +82,8 @@ struct Manifest {
     std::string product;
     std::string version;
     std::vector<DiskSpec> disks;
+    std::filesystem::path installer; // INSTALL.EXE for the first disk, or none
+    int installer_line = 0;
 };
 
 // Reads a manifest; sources are relative to `base`. Throws ManifestError.

@@ -213,6 +213,9 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
         {head + "disk E d1/\n", 3, "the disk of line 2 has the folder d1 already"},
         {head + "disk E ./d1\n", 3, "the disk of line 2 has the folder d1 already"},
         {"product P 1\ndisk D d1 2.88M\n", 2, "unknown capacity \"2.88M\""},
+        {head + "installer\n", 3, "installer takes SOURCE"},
+        {head + "installer a\ninstaller b\n", 4, "a second installer"},
+        {head + "file x as INSTALL.EXE\ninstaller y\n", 4, "INSTALL.EXE is on disk \"D\" already"},
     };
     for (const Case& k : cases) {
         try {
@@ -410,6 +413,22 @@ TEST(Tool, SaysWhatEachDiskHoldsAndWhatItInstalls) {
     EXPECT_EQ(out.read("said.txt"), "DISK1: \"D\", 1 entry\n"
                                     "DISK2: \"E\", 2 entries\n"
                                     "installed: 2300 bytes (@REQUIRES 2300)\n");
+}
+
+TEST(Tool, TheInstallerGoesOnTheFirstDiskAlone) {
+    testing_support::TempDir src, out;
+    src.write("manifest.txt", "product P 1\ndisk D DISK1\nfile a.txt\ndisk E DISK2\nfile b.txt\n"
+                              "installer build/install.exe\n");
+    src.write("a.txt", "a");
+    src.write("b.txt", "b");
+    src.write("build/install.exe", "MZ the program");
+    std::string command =
+        std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(out.read("DISK1/INSTALL.EXE"), "MZ the program");
+    EXPECT_FALSE(out.exists("DISK2/INSTALL.EXE"));
+    // It runs the installation; it is not one of the files installed.
+    EXPECT_EQ(out.read("disks.dat").find("INSTALL.EXE"), std::string::npos);
 }
 
 TEST(Tool, AMissingSourceFailsWithTheManifestLine) {

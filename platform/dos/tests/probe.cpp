@@ -5,7 +5,9 @@
 //   - the row of the text screen at B800h that holds the marker the batch file echoed;
 //   - the BIOS tick count advances while the program runs in protected mode;
 //   - 100 KB written from a buffer above 64 KB and read back unchanged;
-//   - the character and attribute the BIOS reads back after writing them (INT 10h).
+//   - the character and attribute the BIOS reads back after writing them (INT 10h);
+//   - the largest free block of DOS memory once the stub has given back what the image does
+//     not need (printed by the test, not checked: it depends on the DOS).
 #include "platform/dos/program.h"
 #include "platform/dos/realmode.h"
 
@@ -138,6 +140,12 @@ int dos::program_main() {
     v.flags = dos::flags_interrupts_on;
     dos::realmode_int(0x10, &v);
     put(out, v.ax() == 0x1E51 ? "bios: Q 1E\r\n" : "bios: wrong\r\n");
+
+    r = dos::int21(0x4800, 0xFFFF);
+    std::strcpy(line, "memory: ");
+    append_number(line, static_cast<unsigned>(r.bx()) * 16);
+    std::strcat(line, " bytes free\r\n");
+    put(out, line);
 
     dos::int21(0x3E00, static_cast<uint16_t>(out));
     return 7;
