@@ -13,7 +13,6 @@
 #include "install/bootfiles/autoexec.h"
 #include "install/bootfiles/config.h"
 #include "install/bootfiles/text.h"
-#include "install/script/script.h"
 
 #include <cctype>
 #include <cstring>
@@ -115,17 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pc.write('C', "AUTOEXEC.BAT", parts[1]);
     if (!parts[2].empty())
         pc.write('C', "CONFIG.SYS", parts[2]);
-    pc.project.out_drive = 'C';
+    Project& project = pc.session.project;
+    project.out_drive = 'C';
     set_viewport(1, 1, 23, 78);
 
     bool read = pc.run([&] {
-        int handle = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
-        fuzz::check(handle >= 0, "the script opens");
-        Reader& reader = pc.reader;
-        reader_open(reader, handle, 1);
-        Script script{reader, pc.project, pc.facts};
+        pc.open_script("C:\\INSTALL.DAT");
+        Script script = pc.script();
         for (int blocks = 0; blocks < 4; ++blocks) {
-            int16_t token = get_token(reader);
+            int16_t token = get_token(script.reader);
             if (token == TK_SETAUTOEXEC)
                 get_autoexec(script);
             else if (token == TK_SETCONFIG)
@@ -133,14 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 break;
         }
-        dos_close(handle);
-        reader.file = -1;
+        dos_close(script.reader.file);
+        script.reader.file = -1;
     });
     if (!read)
         return 0;
-    if (pc.project.autoexec && pc.run([&] { update_autoexec(pc.project); }))
-        check_update(pc, *pc.project.autoexec, "AUTOEXEC.BAT", "AUTOEXEC.BAK", parts[1]);
-    if (pc.project.config && pc.run([&] { update_config(pc.project); }))
-        check_update(pc, *pc.project.config, "CONFIG.SYS", "CONFIG.BAK", parts[2]);
+    if (project.autoexec && pc.run([&] { update_autoexec(project); }))
+        check_update(pc, *project.autoexec, "AUTOEXEC.BAT", "AUTOEXEC.BAK", parts[1]);
+    if (project.config && pc.run([&] { update_config(project); }))
+        check_update(pc, *project.config, "CONFIG.SYS", "CONFIG.BAK", parts[2]);
     return 0;
 }

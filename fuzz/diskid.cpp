@@ -2,9 +2,10 @@
 // writes on a working floppy. Input: "NAME\nVERSION\nLABEL" (what the script
 // says), "\n--\n", the DISK.ID on A:, "\n--\n", the keys.
 //
-// Checks: a disk the installer takes has an identity file that begins with
-// the product, version and label (case aside, line ends aside); an identity
-// it writes is three CR LF lines and is taken as that disk again at once.
+// Checks, for an identity of printable characters: a disk the installer
+// takes has an identity file that begins with the product, version and
+// label (case aside, line ends aside); an identity it writes is three CR LF
+// lines and is taken as that disk again at once.
 #include "install/engine/diskid.h"
 #include "fuzz/check.h"
 #include "fuzz/installer_pc.h"
@@ -37,7 +38,7 @@ std::string flat(const fuzz::Bytes& file) {
     return folded(text);
 }
 
-// An identity the installer can write and read back as it is.
+// An identity of printable characters, which DOS text lines carry as they are.
 bool plain(const std::string& s) {
     return s.size() <= 99 && std::all_of(s.begin(), s.end(), [](char c) {
                return static_cast<unsigned char>(c) >= 0x20;
@@ -60,33 +61,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pc.start(parts[2]);
     pc.write('A', "DISK.ID", parts[1]);
-    pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
-    pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
-    pc.project.in_drive = 'A';
-    pc.project.out_drive = 'C';
+    pc.session.project.name = plan_strdup(lines[0].c_str(), "fuzz");
+    pc.session.project.version = plan_strdup(lines[1].c_str(), "fuzz");
+    pc.session.project.in_drive = 'A';
+    pc.session.project.out_drive = 'C';
     auto* disk = plan_new<DiskDef>("fuzz");
     disk->label = plan_strdup(lines[2].c_str(), "fuzz");
 
-    if (pc.run([&] { check_master_disk(pc.project, *disk); })) {
+    const bool plain_identity = plain(lines[0]) && plain(lines[1]) && plain(lines[2]);
+    if (pc.run([&] { check_master_disk(pc.session.project, *disk); }) && plain_identity) {
         auto file = pc.read('A', "DISK.ID");
         fuzz::check(file && flat(*file).starts_with(folded(lines[0] + lines[1] + lines[2])),
                     "a disk taken names the product, its version and the label");
     }
 
-    if (plain(lines[0]) && plain(lines[1]) && plain(lines[2])) {
+    if (plain_identity) {
         pc.start({});
-        pc.project.name = plan_strdup(lines[0].c_str(), "fuzz");
-        pc.project.version = plan_strdup(lines[1].c_str(), "fuzz");
-        pc.project.in_drive = 'C';
-        pc.project.out_drive = 'C';
+        pc.session.project.name = plan_strdup(lines[0].c_str(), "fuzz");
+        pc.session.project.version = plan_strdup(lines[1].c_str(), "fuzz");
+        pc.session.project.in_drive = 'C';
+        pc.session.project.out_drive = 'C';
         disk = plan_new<DiskDef>("fuzz");
         disk->label = plan_strdup(lines[2].c_str(), "fuzz");
-        bool written = pc.run([&] { write_disk_id(pc.project, lines[2].c_str()); });
+        bool written = pc.run([&] { write_disk_id(pc.session.project, lines[2].c_str()); });
         fuzz::check(written, "the identity is written");
         std::string expected = lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n";
         fuzz::check(pc.read('C', "DISK.ID") == fuzz::Bytes(expected.begin(), expected.end()),
                     "the identity written is three lines");
-        fuzz::check(pc.run([&] { check_master_disk(pc.project, *disk); }),
+        fuzz::check(pc.run([&] { check_master_disk(pc.session.project, *disk); }),
                     "the identity written is taken at once");
     }
     return 0;

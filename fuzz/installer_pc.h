@@ -1,22 +1,19 @@
-// The PC the installer-side targets run on: A: a 1.44 MB floppy and C: a
-// fixed disk, folders made once (under /dev/shm when there is one); before
-// every input the machine restarts, both drives are emptied and the
-// installer's modules are back at their start.
+// The PC the installer-side targets run on, a test PC with its folders in
+// memory (/dev/shm when there is one): A: a 1.44 MB floppy drive, C: a fixed
+// disk. Before every input the machine restarts (Machine::restart), both
+// drives are emptied and a new session starts with its screen.
 //
 // Keys come from the input: each byte is one of the keys a user answers the
 // installer's questions with. When they run out, the run ends as a headless
 // one does.
 #pragma once
 
+#include "fuzz/check.h"
 #include "install/dos.h"
-#include "install/plan/plan.h"
-#include "install/screen/editor.h"
+#include "install/main/session.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
-#include "install/screen/ui.h"
-#include "install/script/conditions.h"
-#include "install/script/probes.h"
-#include "install/script/reader.h"
+#include "install/script/script.h"
 #include "platform/pc/machine.h"
 #include "tests/support/test_pc.h"
 
@@ -66,19 +63,31 @@ class InputKeys : public pc::Console {
 
 class InstallerPc {
   public:
-    // The state at program start, the current directory C:\, `typed` the keys.
-    void start(std::span<const uint8_t> typed) {
-        test_pc.restart("C:\\");
+    ~InstallerPc() { bind_ui(nullptr); }
+
+    // The state at program start, `start_directory` current, `typed` the
+    // keys; the screen started as the main flow starts it.
+    void start(std::span<const uint8_t> typed, const std::string& start_directory = "C:\\") {
+        test_pc.restart(start_directory);
         // No program of the host is ever run.
         machine.unset_env("COMSPEC");
         keys.type(typed);
+        session = Session{};
+        bind_ui(&session.ui);
         dos_set_critical_handler(critical_handler);
         screen_init();
-        facts = Facts{};
-        probes_init(facts);
-        project = Project{};
-        reader = Reader{};
-        reader.project = &project;
+        probes_init(session.facts);
+        session.reader.project = &session.project;
+    }
+
+    // What the script language works with in this session.
+    Script script() { return {session.reader, session.project, session.facts}; }
+
+    // Opens a script for the session's reader, at line 1.
+    void open_script(const char* path) {
+        int handle = dos_open(path, DOS_READ, DOS_BINARY);
+        check(handle >= 0, "the script opens");
+        reader_open(session.reader, handle, 1);
     }
 
     // A file in a drive's folder ("SUB/NAME" for one in a directory).
@@ -111,12 +120,8 @@ class InstallerPc {
 
     testing_support::TestPc test_pc;
     InputKeys& keys = test_pc.console<InputKeys>();
-    pc::Machine& machine =
-        test_pc.folders_under(in_memory()).floppy('A').fixed('C').installer_screen().start();
-    Project project{};     // the plan of the run, as a session holds it
-    Ui& ui = test_pc.ui(); // the screen, the editor and the error record, bound for the run
-    Reader reader{};       // the script's reader
-    Facts facts{};         // the machine facts behind the value keywords
+    pc::Machine& machine = test_pc.folders_under(in_memory()).floppy('A').fixed('C').start();
+    Session session{}; // the run's, new for every input
 
   private:
     static std::filesystem::path in_memory() {

@@ -17,7 +17,9 @@ using host::KeyEvent;
 using host::Millis;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
+    // A read from a terminal is short; longer inputs only repeat the
+    // sequences at a quadratic cost of the byte-at-a-time feed.
+    if (size == 0 || size > 512)
         return 0;
     const bool utf8 = data[0] & 1;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto parts = fuzz::split(data, size, 3);
     pc.start(parts[2]);
     pc.write('A', "LIB.LIF", parts[1]);
-    pc.project.in_drive = 'A';
+    pc.session.project.in_drive = 'A';
 
     FileDef* list = nullptr;
     FileDef** tail = &list;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool found = pc.run([&] {
         handle = dos_open("A:\\LIB.LIF", DOS_READ, DOS_BINARY);
         fuzz::check(handle >= 0, "the library opens");
-        lib_scan(pc.project, list, handle, "LIB.LIF");
+        lib_scan(pc.session.project, list, handle, "LIB.LIF");
     });
     if (!found)
         return 0;

@@ -20,13 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     pc.start({});
     pc.write('C', "INSTALL.DAT", script);
-    pc.project.subdir = plan_strdup("\\OMBREL\\", "fuzz");
-    pc.project.out_drive = 'C';
+    Reader& reader = pc.session.reader;
+    pc.session.project.subdir = plan_strdup("\\OMBREL\\", "fuzz");
+    pc.session.project.out_drive = 'C';
     pc.run([&] {
-        int handle = dos_open("C:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
-        fuzz::check(handle >= 0, "the script opens");
-        Reader& reader = pc.reader;
-        reader_open(reader, handle, 1);
+        pc.open_script("C:\\INSTALL.DAT");
         for (size_t step = 0; step <= 2 * script.size() + 2; ++step) {
             const uint8_t op = ops.empty() ? 0 : ops[step % ops.size()] % 8;
             switch (op) {

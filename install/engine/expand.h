@@ -14,10 +14,10 @@
 struct Project;
 struct FileDef;
 
-// Sizes of the decompressor's buffers; together they take 49010 bytes.
+// Sizes of the decompressor's buffers; together they take 49010 bytes, which
+// the decoder (lzw.h) uses as its table, block and input window.
 inline constexpr unsigned lz_table_entries = 8202; // work_buf: 3 bytes each
 inline constexpr unsigned lz_stack_slots = 4020;   // stack: 16-bit slots
-inline constexpr unsigned lz_stack_limit = 4000;   // a push reaching it is fatal
 inline constexpr unsigned lz_buffer_size = 8182;   // in_buf and out_buf
 
 // The decompressor's buffers in DOS memory, and what one stream leaves for

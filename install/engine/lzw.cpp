@@ -348,13 +348,14 @@ template <bool Sound> LoopEnd decode_loop(Decoder& d) {
 } // namespace
 
 LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, LzwOutput& output) {
-    std::fill(memory.table.begin(), memory.table.end(), uint16_t{0});
+    // memset, not std::fill: one range check under AddressSanitizer, not one a word.
+    std::memset(memory.table.data(), 0, memory.table.size_bytes());
     Table table{memory.table.data(), memory.lengths.data()};
     for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
         table.links[literal] = static_cast<uint16_t>(literal);
         table.suffixes()[literal] = static_cast<uint8_t>(literal);
     }
-    std::fill(memory.lengths.begin(), memory.lengths.end(), uint8_t{0});
+    std::memset(memory.lengths.data(), 0, memory.lengths.size_bytes());
     Decoder d{
         .table = table,
         .input = input,

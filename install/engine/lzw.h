@@ -13,19 +13,21 @@
 #include <span>
 #include <vector>
 
-// Table entries kept: codes 256 to 8191. Codes 256 and 257 are never made by
-// a sound stream, but a damaged one can reach them as a previous code.
+// Codes 0 to 8191; entries with a length are kept for codes 256 to 8191.
+// Codes 256 and 257 are never made by a sound stream, but a damaged one can
+// reach them as a previous code.
 inline constexpr unsigned lzw_codes = 8192;
 inline constexpr unsigned lzw_first_kept = 256;
 inline constexpr unsigned lzw_table_entries = lzw_codes - lzw_first_kept;
 // A decoded string of more bytes than this ends the decoding.
 inline constexpr unsigned lzw_longest_string = 3999;
 
-// The decoder's memory, owned by the caller. The table holds, per code, a
-// 16-bit link (the prefix code in its low 13 bits, bits 8-10 of the string's
-// length above them) and after all the links the last bytes, one per code;
-// `lengths` holds bits 0-7 of each entry's length. A length of 2047 stands for
-// that or more: such a string is measured by walking it.
+// The decoder's memory, owned by the caller; it needs no clearing. The table
+// holds, per code, a 16-bit link (the prefix code in its low 13 bits, bits
+// 8-10 of the string's length above them) and after all the links the last
+// bytes, one per code; `lengths` holds bits 0-7 of each entry's length. A
+// length of 2047 stands for that or more: such a string is measured by
+// walking it.
 inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 struct LzwMemory {
     std::span<uint16_t> table;  // lzw_table_words

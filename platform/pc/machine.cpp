@@ -58,6 +58,30 @@ std::vector<std::string> split_tail(const std::string& tail) {
     return words;
 }
 
+// The 80x25 cells as UTF-8 lines, each followed (with attributes) by a
+// line of two hex digits per cell.
+std::string dump_cells(const uint8_t* cells, bool with_attributes) {
+    std::string out;
+    for (int row = 0; row < 25; ++row) {
+        std::string line;
+        for (int col = 0; col < 80; ++col)
+            append_utf8(line, cp437_to_unicode(cells[(row * 80 + col) * 2]));
+        if (!with_attributes)
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+        out += line + "\n";
+        if (with_attributes) {
+            char hex[3];
+            for (int col = 0; col < 80; ++col) {
+                std::snprintf(hex, sizeof hex, "%02X", cells[(row * 80 + col) * 2 + 1]);
+                out += hex;
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void bind(Machine* machine) {
@@ -121,6 +145,7 @@ void Machine::restart() {
     break_handler_ = nullptr;
     break_pending_ = false;
     in_break_ = false;
+    key_taken_ = false;
     faults_.clear();
     install_memory_image();
     set_video_mode(profile_.start_mode);
@@ -366,7 +391,8 @@ uint16_t Machine::wait_bios_key() {
         if (!keys_.empty()) {
             uint16_t key = keys_.front();
             keys_.pop_front();
-            screen_at_last_key_ = dump_screen();
+            std::memcpy(cells_at_last_key_.data(), text_page(), cells_at_last_key_.size());
+            key_taken_ = true;
             return key;
         }
         if (!console_)
@@ -599,26 +625,11 @@ int Machine::exec(const std::string& program, const std::string& arguments) {
 // --- Screen dump ---------------------------------------------------------------------
 
 std::string Machine::dump_screen(bool with_attributes) const {
-    const uint8_t* cells = text_page();
-    std::string out;
-    for (int row = 0; row < 25; ++row) {
-        std::string line;
-        for (int col = 0; col < 80; ++col)
-            append_utf8(line, cp437_to_unicode(cells[(row * 80 + col) * 2]));
-        if (!with_attributes)
-            while (!line.empty() && line.back() == ' ')
-                line.pop_back();
-        out += line + "\n";
-        if (with_attributes) {
-            char hex[3];
-            for (int col = 0; col < 80; ++col) {
-                std::snprintf(hex, sizeof hex, "%02X", cells[(row * 80 + col) * 2 + 1]);
-                out += hex;
-            }
-            out += "\n";
-        }
-    }
-    return out;
+    return dump_cells(text_page(), with_attributes);
+}
+
+std::string Machine::screen_at_last_key() const {
+    return key_taken_ ? dump_cells(cells_at_last_key_.data(), false) : "";
 }
 
 void Machine::put_cells(int row, int col, const std::string& text, uint8_t attribute) {

@@ -87,7 +87,7 @@ class Machine {
     size_t keys_queued() const { return keys_.size(); }
     // The screen (as dump_screen gives it) when the program last took a key:
     // what the user answered last. Empty before the first key.
-    const std::string& screen_at_last_key() const { return screen_at_last_key_; }
+    std::string screen_at_last_key() const;
     // Ctrl-Break: reaches the installed handler at the next DOS call.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
@@ -218,7 +218,10 @@ class Machine {
     mutable hostfs::NameIndex names_; // a cache of the folders' names, case-blind
     std::vector<uint8_t> memory_;     // the first megabyte
     std::deque<uint16_t> keys_;
-    std::string screen_at_last_key_;
+    // The text page when the program last took a key, kept as cells: a
+    // dump for every key would cost more than the key itself.
+    std::array<uint8_t, 80 * 25 * 2> cells_at_last_key_{};
+    bool key_taken_ = false;
     std::map<std::string, std::string> env_;
     std::vector<std::string> env_order_;
     std::map<void*, size_t> heap_;
