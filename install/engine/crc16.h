@@ -3,11 +3,13 @@
 // and no final inversion. Every CRC starts at FFFFh (check value 29B1h over
 // "123456789").
 //
-// Four ways to the same value: a byte at a time through one table (the
-// definition), sixteen bytes at a time through sixteen tables, and, where the
-// processor multiplies without carries, by folding: 64 bytes at a time in
-// 128-bit registers, or 128 at a time in 256-bit ones where it multiplies
-// two pairs at once. crc16 picks the fastest that the machine has.
+// Several ways to the same value: a byte at a time through one table (the
+// definition), sixteen bytes at a time through sixteen tables (tuned for a
+// 64-bit processor, or for a 386, which has no wide registers and runs one
+// instruction at a time), and, where the processor multiplies without
+// carries, by folding: 64 bytes at a time in 128-bit registers, or 128 at a
+// time in 256-bit ones where it multiplies two pairs at once. crc16 picks the
+// fastest that the machine has.
 #pragma once
 
 #include <array>
@@ -90,6 +92,24 @@ inline uint16_t crc16_slice16(uint16_t crc, const void* data, size_t count) {
             ((loaded(10) ^ loaded(11)) ^ (loaded(12) ^ loaded(13))) ^ (loaded(14) ^ loaded(15)));
         crc = static_cast<uint16_t>(rest ^ slices[15][(low & 0xFF) ^ (crc >> 8)] ^
                                     slices[14][((low >> 8) & 0xFF) ^ (crc & 0xFF)]);
+    }
+    return crc16_bytewise(crc, p, count);
+}
+
+// Sixteen bytes at a time for a 32-bit processor: every byte is loaded by
+// itself, so that each costs one load and one table lookup, where taking it
+// from a 64-bit word by shifts would cost a register pair and extra shifts.
+inline uint16_t crc16_slice16_loads(uint16_t crc, const void* data, size_t count) {
+    using crc16_detail::slices;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (; count >= 16; count -= 16, p += 16) {
+        auto loaded = [&](unsigned byte) { return slices[15 - byte][p[byte]]; };
+        uint16_t rest =
+            static_cast<uint16_t>(loaded(2) ^ loaded(3) ^ loaded(4) ^ loaded(5) ^ loaded(6) ^
+                                  loaded(7) ^ loaded(8) ^ loaded(9) ^ loaded(10) ^ loaded(11) ^
+                                  loaded(12) ^ loaded(13) ^ loaded(14) ^ loaded(15));
+        crc = static_cast<uint16_t>(rest ^ slices[15][p[0] ^ (crc >> 8)] ^
+                                    slices[14][p[1] ^ (crc & 0xFF)]);
     }
     return crc16_bytewise(crc, p, count);
 }
@@ -239,5 +259,8 @@ inline uint16_t crc16(uint16_t crc, const void* data, size_t count) {
     if (count >= 64 && crc16_clmul_supported())
         return crc16_clmul(crc, data, count);
 #endif
-    return crc16_slice16(crc, data, count);
+    if constexpr (sizeof(void*) < 8)
+        return crc16_slice16_loads(crc, data, count);
+    else
+        return crc16_slice16(crc, data, count);
 }
