@@ -1,7 +1,8 @@
 #!/bin/sh
 # INSTALL.EXE against the same DOS calls from real mode, in one DOSBox: a 1.44 MB floppy's
 # worth of plain files is installed (with @VERIFY, so every file is read back), then
-# COPYLOOP.COM copies and reads back the same files with the same 64000-byte calls. TICKS.COM
+# COPYLOOP.COM copies and reads back the same files with calls of the installer's sizes (reads
+# of 61440 bytes, writes of 30720, a read-back in pieces of 5000). TICKS.COM
 # takes the BIOS tick count around both; the ratio of the two times is printed, at DOSBox's
 # maximum speed and at a fixed 386-like speed. Then the cost of the switch alone: 200000 DOS
 # calls from protected mode (SWITCH.EXE) against the same from real mode (RMCALLS.COM).

@@ -133,6 +133,12 @@ void crc_rows() {
         row("CRC-16, 16 MiB, carry-less multiply", rate(data.size(), fold.ours),
             "byte table " + rate(data.size(), fold.anchor), fold.anchor / fold.ours,
             ">= 30x the byte table");
+        if (crc16_wide_clmul_supported()) {
+            Timing wide = race(15, run(crc16_wide_clmul), run(crc16_bytewise));
+            row("  the same, 256 bits (crc16 takes it)", rate(data.size(), wide.ours),
+                "byte table " + rate(data.size(), wide.anchor), wide.anchor / wide.ours,
+                ">= 30x the byte table");
+        }
         return;
     }
 #endif
@@ -473,7 +479,7 @@ void install_rows(const fs::path& root) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     char pattern[] = "/tmp/ombrel-bench.XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("speed_bench: mkdtemp");
@@ -482,9 +488,14 @@ int main() {
     const fs::path root = pattern;
     try {
         std::printf("%-38s %-14s %-30s %-7s %s\n", "Work", "Ours", "Anchor", "Ratio", "Goal");
-        crc_rows();
-        lzw_rows();
-        install_rows(root);
+        // A section named on the command line runs alone: crc, lzw or install.
+        const std::string only = argc > 1 ? argv[1] : "";
+        if (only.empty() || only == "crc")
+            crc_rows();
+        if (only.empty() || only == "lzw")
+            lzw_rows();
+        if (only.empty() || only == "install")
+            install_rows(root);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "speed_bench: %s\n", e.what());
         fs::remove_all(root);

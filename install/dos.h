@@ -53,6 +53,10 @@ int dos_write(int handle, const void* buffer, unsigned count);
 // The new position (0 to FFFFFFFFh), or -1.
 int64_t dos_seek(int handle, int32_t offset, DosSeek from);
 int dos_close(int handle);
+// Function 68h: writes what DOS holds of the file's data and directory entry
+// to the disk, so that a file renamed into place afterwards is whole there;
+// 0, or -1.
+int dos_commit(int handle);
 // Sets the length of an open file to its current position (function 40h
 // with no bytes); 0, or -1.
 int dos_truncate(int handle);

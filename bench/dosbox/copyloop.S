@@ -1,6 +1,7 @@
 // COPYLOOP.COM: the DOS calls of an installation, made from real mode. Every A:\*.BIN is read
-// in 64000-byte pieces and written to C:\SPEED, then the copy is read back whole, as the
-// installer's copy and verification do. The time it takes is the yardstick for INSTALL.EXE.
+// in 61440-byte pieces and written to C:\SPEED in 30720-byte pieces, then the copy is read
+// back whole in 5000-byte pieces: the sizes of the installer's reads, writes and read-back.
+// The time it takes is the yardstick for INSTALL.EXE.
         .code16
         .section .text
         .globl  _start
@@ -40,18 +41,28 @@ each:   // Names: A:\NAME and C:\SPEED\NAME.
         jc      next
         mov     %ax, target
 1:      mov     source, %bx
+        mov     $61440, %cx
         call    read_piece
         jc      2f
         test    %ax, %ax
         jz      2f
-        mov     %ax, %cx
+        // The piece read goes out in writes of at most 30720 bytes.
+        mov     %ax, %si
+        xor     %dx, %dx
+5:      mov     %si, %cx
+        cmp     $30720, %cx
+        jbe     6f
+        mov     $30720, %cx
+6:      sub     %cx, %si
         mov     target, %bx
         push    %ds
         mov     buffer_segment, %ds
-        xor     %dx, %dx
         mov     $0x40, %ah
         int     $0x21
         pop     %ds
+        add     %cx, %dx
+        test    %si, %si
+        jnz     5b
         jmp     1b
 2:      mov     source, %bx
         mov     $0x3E, %ah
@@ -66,6 +77,7 @@ each:   // Names: A:\NAME and C:\SPEED\NAME.
         jc      next
         mov     %ax, target
 3:      mov     target, %bx
+        mov     $5000, %cx
         call    read_piece
         jc      4f
         test    %ax, %ax
@@ -79,12 +91,11 @@ next:   mov     $0x4F, %ah
 done:   mov     $0x4C00, %ax
         int     $0x21
 
-// Reads up to 64000 bytes of handle BX into the buffer; AX bytes read, carry on error.
+// Reads up to CX bytes of handle BX into the buffer; AX bytes read, carry on error.
 read_piece:
         push    %ds
         mov     buffer_segment, %ds
         xor     %dx, %dx
-        mov     $64000, %cx
         mov     $0x3F, %ah
         int     $0x21
         pop     %ds

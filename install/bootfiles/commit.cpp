@@ -21,26 +21,62 @@ void created_notice(const char* name, char drive) {
     wait_key(anykey_win);
 }
 
-// The temporary file beside `name`: its base name with the extension "$$$".
-std::string temporary_path(char drive, const char* name) {
+// The temporary file beside the boot file `name` that a merge is written
+// to, one for each way it is put in place: a rewrite of the file itself
+// ("$$$"), a merge into an existing prototype ("$$P"), or a file that was not
+// there ("$$C"). What a stopped run left is then known by its name alone.
+std::string temporary_path(char drive, const char* name, const char* extension) {
     std::string base = name;
-    return root_path(drive, (base.substr(0, base.find('.')) + ".$$$").c_str());
+    return root_path(drive, (base.substr(0, base.find('.')) + extension).c_str());
 }
 
 // Starts the merge of `target` (read from `input`, -1 for none) into a new
 // temporary file; false, with nothing left open, when one cannot be made.
 bool start_merge(BootFile& file, const std::string& target, int input, bool keeps_backup) {
+    file.replaces = input >= 0;
+    file.keeps_backup = keeps_backup;
+    file.temporary = temporary_path(file.drive, file.names.name,
+                                    !file.replaces ? ".$$C"
+                                    : keeps_backup ? ".$$$"
+                                                   : ".$$P");
     file.out = dos_create(file.temporary.c_str(), DOS_BINARY);
     if (file.out < 0) {
         if (input >= 0)
             dos_close(input);
+        file.replaces = file.keeps_backup = false;
         return false;
     }
     file.in = input;
     file.target = target;
-    file.replaces = input >= 0;
-    file.keeps_backup = keeps_backup;
     return true;
+}
+
+// Undoes or finishes what an update stopped part-way left, so that this one
+// starts from whole files under their own names. A merge is thrown away
+// while the file it replaces is still there. A rewrite stopped between its
+// two renames takes the original back from the backup name, so that this
+// update makes the same backup. A prototype stopped after the old one was
+// deleted is finished: the merge is whole and holds the old one's lines.
+void recover_stopped_update(char drive, const BootNames& names) {
+    std::string name = root_path(drive, names.name);
+    std::string rewrite = temporary_path(drive, names.name, ".$$$");
+    if (file_exists(rewrite.c_str())) {
+        std::string backup = root_path(drive, names.backup);
+        if (!file_exists(name.c_str()) && file_exists(backup.c_str()))
+            dos_rename(backup.c_str(), name.c_str());
+        dos_delete(rewrite.c_str());
+    }
+    std::string prototype = root_path(drive, names.prototype);
+    std::string merge = temporary_path(drive, names.name, ".$$P");
+    if (file_exists(merge.c_str())) {
+        if (file_exists(prototype.c_str()))
+            dos_delete(merge.c_str());
+        else
+            dos_rename(merge.c_str(), prototype.c_str());
+    }
+    std::string creation = temporary_path(drive, names.name, ".$$C");
+    if (file_exists(creation.c_str()))
+        dos_delete(creation.c_str());
 }
 
 // Opens the files for the mode, from `changes.mode` down the fallbacks.
@@ -148,12 +184,13 @@ Failure put_in_place(BootFile& file, std::string& from, std::string& to) {
         return Failure::none;
     }
     // A prototype that is replaced goes: it was merged into the new one.
-    if (file.replaces)
-        dos_delete(target.c_str());
+    if (file.replaces && dos_delete(target.c_str()) == 0)
+        file.merge_kept = true;
     if (dos_rename(file.temporary.c_str(), target.c_str()) != 0) {
         from = file.temporary, to = target;
         return Failure::rename;
     }
+    file.merge_kept = false;
     return Failure::none;
 }
 
@@ -184,11 +221,7 @@ void open_boot_file(BootFile& file, BootChanges& changes, char drive, const Boot
     file = BootFile{};
     file.drive = drive;
     file.names = names;
-    file.temporary = temporary_path(drive, names.name);
-    // A temporary file found here was left by a run that stopped before its
-    // commit; it may be partial, and the name still holds a whole file.
-    if (file_exists(file.temporary.c_str()))
-        dos_delete(file.temporary.c_str());
+    recover_stopped_update(drive, names);
     clear_viewport();
     if (changes.mode == TK_ASKOVERWRITE) {
         wputs(verify_win, "May I create/modify your %s file if needed (Y/N)?", names.name);
@@ -203,7 +236,10 @@ bool commit_boot_file(BootFile& file, BootChanges& changes) {
         close_input(file);
         return true;
     }
-    bool closed = dos_close(file.out) == 0;
+    // The merge is on the disk before any name changes: a file renamed into
+    // place is whole there.
+    bool committed = file.write_failed || dos_commit(file.out) == 0;
+    bool closed = dos_close(file.out) == 0 && committed;
     file.out = -1;
     close_input(file);
     std::string from, to;
@@ -213,8 +249,12 @@ bool commit_boot_file(BootFile& file, BootChanges& changes) {
     if (failure == Failure::none)
         return true;
 
-    // The target is as it was; the changes go to the next mode.
-    dos_delete(file.temporary.c_str());
+    // The target is as it was, or, for a prototype already deleted, its
+    // lines stay in the merge, which the next run puts in its place. The
+    // changes go to the next mode.
+    if (!file.merge_kept)
+        dos_delete(file.temporary.c_str());
+    file.merge_kept = false;
     if (const char* text = doserror_text(nullptr))
         wputs(anykey_win, "%s", text);
     if (failure == Failure::rename)

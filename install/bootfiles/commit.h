@@ -23,10 +23,11 @@ struct BootNames {
 
 // The files of one boot-file update, kept by the update for its length. The
 // merge is written to a temporary file in the same folder, which replaces
-// its target only once it is whole and closed: the target's name holds the
-// old file or the new one at every step, and is missing only between the
-// two renames of a rewrite, while the backup and the temporary file hold
-// both whole.
+// its target only once it is whole, committed to the disk and closed: the
+// target's name holds the old file or the new one at every step. It is
+// missing only between the two renames of a rewrite, while the backup and
+// the temporary file hold both whole, and between the deletion of an old
+// prototype and the rename of the merge that holds its lines.
 struct BootFile {
     char drive = 0;
     BootNames names{};
@@ -43,6 +44,9 @@ struct BootFile {
     bool replaces = false;     // the target exists and is replaced
     bool keeps_backup = false; // the target replaced goes to the backup name
     bool write_failed = false; // a write was given up: the merge goes elsewhere
+    // The old prototype was deleted and the merge, which holds its lines,
+    // could not take its name: the merge stays for the next run.
+    bool merge_kept = false;
     // An existing file was moved to the backup name, so that the closing
     // report only speaks of an original when there was one.
     bool backup_made = false;
@@ -68,8 +72,10 @@ void block_keyword(Script& script, BootChanges& changes, int16_t token);
 // Opens `file` for `changes.mode` on the root of `drive`, asking first for
 // @ASKOVERWRITE and falling back from the file itself to a prototype and
 // from a prototype to the screen listing; the mode it ends up with is left in
-// `changes.mode`. A temporary file a stopped run left behind is removed
-// first.
+// `changes.mode`. What a stopped run left is first undone or finished: a
+// rewrite stopped between its renames gets the original back under its name,
+// a prototype whose old file was deleted gets its merge, and any other
+// temporary file is removed.
 void open_boot_file(BootFile& file, BootChanges& changes, char drive, const BootNames& names);
 // Puts the merge in place once it is written: closes the files, and renames
 // the temporary file to its target (a rewrite moves the original to the

@@ -272,11 +272,11 @@ TEST_F(BootCommit, ALeftoverTemporaryFileIsRemoved) {
 }
 
 TEST_F(BootCommit, AFailedExistenceCheckNeverTruncatesTheFile) {
-    // The access tests are COMSPEC's, the temporary file's, then the file's
-    // own: that one fails and reads as "not there".
+    // The access tests are COMSPEC's, the three temporary files', then the
+    // file's own: that one fails and reads as "not there".
     c.write("AUTOEXEC.BAT", "ECHO MINE\r\n");
     autoexec_block("@OVERWRITE @TERSE");
-    machine->fail_host_op(pc::HostOp::Access, 3);
+    machine->fail_host_op(pc::HostOp::Access, 5);
     Outcome out = update({"x", "x", "x", "x"});
     EXPECT_EQ(out.end, End::Returned) << out.screen;
     EXPECT_EQ(c.read("AUTOEXEC.BAT"), "ECHO MINE\r\n");
@@ -284,7 +284,7 @@ TEST_F(BootCommit, AFailedExistenceCheckNeverTruncatesTheFile) {
     EXPECT_FALSE(c.exists("AUTOEXEC.$$$"));
     // The changes went to the prototype, and the screen says so.
     EXPECT_EQ(c.read("AUTOEXEC.NEW"), "PATH=C:\\APP;\r\nSET APP=1\r\n");
-    EXPECT_TRUE(has(all_screens(), "Unable to rename C:\\AUTOEXEC.$$$ to C:\\AUTOEXEC.BAT"))
+    EXPECT_TRUE(has(all_screens(), "Unable to rename C:\\AUTOEXEC.$$C to C:\\AUTOEXEC.BAT"))
         << all_screens();
     EXPECT_TRUE(
         has(out.screen, "The file C:\\AUTOEXEC.NEW has been created containing a prototype"))
@@ -331,49 +331,77 @@ TEST_F(BootCommit, AFailedWriteLeavesTheFileAndFallsBack) {
     }
 }
 
-// Every host operation of an update made to fail, in every mode, with the
-// questions after it answered (Abort at a Retry) or not answered at all (the
-// run stops there, as when the machine is switched off).
-TEST_F(BootCommit, NoFaultLeavesAPartialFileOrLosesOne) {
+// Every host operation of an update, in every mode, made to fail (with the
+// questions after it answered, Abort at a Retry, or not answered at all: the
+// run stops at the question) or made the point where the program is killed.
+// After each, every name holds a whole old or new file, or is missing while
+// the temporary file holds its whole new one; a killed update run again
+// ends as one that was never stopped.
+TEST_F(BootCommit, NoFaultOrKillLeavesAPartialFileOrLosesOne) {
     const std::string mine = "ECHO MINE\r\nPATH=C:\\DOS\r\n";
     const std::string merged = "ECHO MINE\r\nPATH=C:\\DOS;C:\\APP;\r\nSET APP=1\r\n";
     const std::string added = "PATH=C:\\APP;\r\nSET APP=1\r\n";
     const std::string older = "OLDER BACKUP\r\n";
     const std::string proto = "PATH=C:\\APP;\r\nECHO ADDED\r\n";
     const std::string proto_merged = "PATH=C:\\APP;\r\nECHO ADDED\r\nSET APP=1\r\n";
-    using Files = std::vector<std::optional<std::string>>; // BAT, BAK, NEW; none: absent
+    using File = std::optional<std::string>; // none: absent
+    using Files = std::vector<File>;         // BAT, BAK, NEW
+    struct Pending {
+        int name; // the name that may be missing, -1: none
+        const char* temporary;
+        std::string content; // what the temporary file then holds
+    };
     struct Mode {
         const char* name;
         const char* keywords;
         Files before;
+        Files after; // at the end of an update that is not disturbed
         // What each name may hold after any fault: its old or its new whole file.
-        std::vector<std::vector<std::optional<std::string>>> allowed;
+        std::vector<std::vector<File>> allowed;
+        Pending pending;
     };
     const Mode modes[] = {
         {"rewrite",
          "@OVERWRITE",
          {mine, older, {}},
-         {{mine, merged}, {older, mine, std::nullopt}, {std::nullopt, added}}},
+         {merged, mine, {}},
+         {{mine, merged}, {older, mine, std::nullopt}, {std::nullopt, added}},
+         {0, "AUTOEXEC.$$$", merged}},
         {"asked rewrite",
          "@ASKOVERWRITE",
          {mine, older, {}},
-         {{mine, merged}, {older, mine, std::nullopt}, {std::nullopt, added}}},
+         {merged, mine, {}},
+         {{mine, merged}, {older, mine, std::nullopt}, {std::nullopt, added}},
+         {0, "AUTOEXEC.$$$", merged}},
         {"creation",
          "@OVERWRITE",
          {{}, older, {}},
-         {{std::nullopt, added}, {older}, {std::nullopt, added}}},
+         {added, older, {}},
+         {{std::nullopt, added}, {older}, {std::nullopt, added}},
+         {-1, "", ""}},
         {"new prototype",
          "@DISKPROTO",
          {mine, older, {}},
-         {{mine}, {older}, {std::nullopt, added}}},
+         {mine, older, added},
+         {{mine}, {older}, {std::nullopt, added}},
+         {-1, "", ""}},
         {"prototype merged into",
          "@DISKPROTO",
          {mine, older, proto},
-         {{mine}, {older}, {proto, proto_merged}}},
-        {"listing", "@SCREENPROTO", {mine, older, {}}, {{mine}, {older}, {std::nullopt}}},
+         {mine, older, proto_merged},
+         {{mine}, {older}, {proto, proto_merged}},
+         {2, "AUTOEXEC.$$P", proto_merged}},
+        {"listing",
+         "@SCREENPROTO",
+         {mine, older, {}},
+         {mine, older, {}},
+         {{mine}, {older}, {std::nullopt}},
+         {-1, "", ""}},
     };
     const char* names[] = {"AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW"};
-    auto fresh = [&](const Mode& m) {
+    const char* temporaries[] = {"AUTOEXEC.$$$", "AUTOEXEC.$$P", "AUTOEXEC.$$C"};
+    auto now = [&](const char* name) { return c.exists(name) ? File(c.read(name)) : std::nullopt; };
+    auto restart = [&](const Mode& m) {
         machine->restart();
         machine->set_start("C:\\");
         machine->set_env("COMSPEC", "C:\\COMMAND.COM");
@@ -386,13 +414,16 @@ TEST_F(BootCommit, NoFaultLeavesAPartialFileOrLosesOne) {
         project.out_drive = 'C';
         reader = Reader{};
         reader.project = &project;
+        autoexec_block(m.keywords);
+    };
+    auto lay_out = [&](const Files& files) {
         for (int i = 0; i < 3; ++i) {
             std::filesystem::remove(c.path() / names[i]);
-            if (m.before[static_cast<size_t>(i)])
-                c.write(names[i], *m.before[static_cast<size_t>(i)]);
+            if (files[static_cast<size_t>(i)])
+                c.write(names[i], *files[static_cast<size_t>(i)]);
         }
-        std::filesystem::remove(c.path() / "AUTOEXEC.$$$");
-        autoexec_block(m.keywords);
+        for (const char* t : temporaries)
+            std::filesystem::remove(c.path() / t);
     };
     auto keys = [](const Mode& m, bool answered) {
         std::vector<std::string> k;
@@ -402,47 +433,90 @@ TEST_F(BootCommit, NoFaultLeavesAPartialFileOrLosesOne) {
             k.resize(k.size() + 12, "a");
         return k;
     };
-    int points = 0, lost = 0;
-    for (const Mode& m : modes) {
-        int mode_points = 0;
-        for (int point = 1;; ++point) {
-            for (bool answered : {true, false}) {
-                fresh(m);
-                machine->fail_host_op(pc::HostOp::Any, point);
-                Outcome out = update(keys(m, answered));
-                std::string label = std::string(m.name) + ", host operation " +
-                                    std::to_string(point) + (answered ? ", answered" : ", stopped");
-                for (int i = 0; i < 3; ++i) {
-                    std::optional<std::string> now;
-                    if (c.exists(names[i]))
-                        now = c.read(names[i]);
-                    const auto& allowed = m.allowed[static_cast<size_t>(i)];
-                    bool whole = std::find(allowed.begin(), allowed.end(), now) != allowed.end();
-                    lost += whole ? 0 : 1;
-                    EXPECT_TRUE(whole)
-                        << label << ": " << names[i] << " holds " << now.value_or("nothing") << "\n"
-                        << all_screens();
-                }
-                // The user's boot file is under its name or, once moved, the backup's.
-                if (m.before[0] && c.read("AUTOEXEC.BAT") != *m.before[0] &&
-                    c.read("AUTOEXEC.BAK") != *m.before[0]) {
-                    ++lost;
-                    ADD_FAILURE() << label << ": the original is gone";
-                }
-                if (out.end == End::Returned) {
-                    EXPECT_FALSE(c.exists("AUTOEXEC.$$$")) << label;
-                }
-            }
-            // The fault was not met: every operation of the update has had its turn.
-            if (!file_exists("C:\\COMMAND.COM"))
-                break;
-            ++mode_points;
+    // Counts a file lost for each name that holds neither its old nor its
+    // new whole file, and for an original that is under no name.
+    int lost = 0;
+    auto check = [&](const Mode& m, const std::string& label, bool returned) {
+        for (int i = 0; i < 3; ++i) {
+            File held = now(names[i]);
+            const auto& allowed = m.allowed[static_cast<size_t>(i)];
+            bool whole =
+                std::find(allowed.begin(), allowed.end(), held) != allowed.end() ||
+                (!held && m.pending.name == i && now(m.pending.temporary) == m.pending.content);
+            lost += whole ? 0 : 1;
+            EXPECT_TRUE(whole) << label << ": " << names[i] << " holds " << held.value_or("nothing")
+                               << "\n"
+                               << all_screens();
         }
-        EXPECT_GE(mode_points, 4) << m.name;
-        points += mode_points;
+        // The user's boot file is under its name or, once moved, the backup's.
+        if (m.before[0] && now(names[0]) != m.before[0] && now(names[1]) != m.before[0]) {
+            ++lost;
+            ADD_FAILURE() << label << ": the original is gone";
+        }
+        if (!returned)
+            return;
+        for (const char* t : temporaries) {
+            EXPECT_TRUE(!c.exists(t) ||
+                        (t == std::string(m.pending.temporary) && !c.exists(names[m.pending.name])))
+                << label << ": " << t << " is left";
+        }
+    };
+    enum class Fault { failed_answered, failed_stopped, killed };
+    int answered = 0, stopped = 0, kills = 0;
+    for (const Mode& m : modes) {
+        for (Fault fault : {Fault::failed_answered, Fault::failed_stopped, Fault::killed}) {
+            int points = 0;
+            for (int point = 1;; ++point) {
+                restart(m);
+                lay_out(m.before);
+                bool killed = false;
+                if (fault == Fault::killed)
+                    machine->kill_at_host_op(point);
+                else
+                    machine->fail_host_op(pc::HostOp::Any, point);
+                Outcome out{End::Returned, ""};
+                try {
+                    out = update(keys(m, fault != Fault::failed_stopped));
+                } catch (const pc::ProgramKilled&) {
+                    killed = true;
+                }
+                std::string label = std::string(m.name) + ", host operation " +
+                                    std::to_string(point) +
+                                    (fault == Fault::killed           ? ", killed"
+                                     : fault == Fault::failed_stopped ? ", failed, stopped"
+                                                                      : ", failed, answered");
+                check(m, label, !killed && out.end == End::Returned);
+                if (killed) {
+                    // Run again, the update ends as if it had never been stopped.
+                    restart(m);
+                    Outcome again = update(keys(m, true));
+                    EXPECT_EQ(again.end, End::Returned) << label << "\n" << again.screen;
+                    for (int i = 0; i < 3; ++i) {
+                        File held = now(names[i]);
+                        bool expected = held == m.after[static_cast<size_t>(i)];
+                        lost += expected ? 0 : 1;
+                        EXPECT_TRUE(expected) << label << ", run again: " << names[i] << " holds "
+                                              << held.value_or("nothing");
+                    }
+                    for (const char* t : temporaries)
+                        EXPECT_FALSE(c.exists(t)) << label << ", run again: " << t;
+                } else if (fault == Fault::killed || !file_exists("C:\\COMMAND.COM")) {
+                    // The fault was not met (the last test of the sweep
+                    // failed): every operation of the update has had its turn.
+                    break;
+                }
+                ++points;
+            }
+            EXPECT_GE(points, 4) << m.name;
+            (fault == Fault::killed           ? kills
+             : fault == Fault::failed_stopped ? stopped
+                                              : answered) += points;
+        }
     }
     EXPECT_EQ(lost, 0);
-    std::printf("boot-file fault sweep: %d host operations failed, %d files lost\n", points, lost);
+    std::printf("boot-file sweep: %d host operations failed (%d answered, %d stopped at the "
+                "question), %d killed at, %d files lost\n",
+                answered + stopped, answered, stopped, kills, lost);
 }
 
 } // namespace

@@ -18,9 +18,12 @@ struct Way {
 };
 
 std::vector<Way> ways() {
-    std::vector<Way> w{{"slice-by-16", crc16_slice16, true}, {"crc16", crc16, true}};
+    std::vector<Way> w{{"slice-by-16", crc16_slice16, true},
+                       {"slice-by-16 with byte loads", crc16_slice16_loads, true},
+                       {"crc16", crc16, true}};
 #ifdef CRC16_HAS_CLMUL
     w.push_back({"carry-less multiply", crc16_clmul, crc16_clmul_supported()});
+    w.push_back({"carry-less multiply, 256 bits", crc16_wide_clmul, crc16_wide_clmul_supported()});
 #endif
     return w;
 }

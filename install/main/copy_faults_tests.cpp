@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,11 +77,15 @@ class CopyFaults : public ::testing::Test {
         if (c_free)
             machine->fill_medium('C', c_free);
         machine->set_start("A:\\");
+        std::function<void(pc::Machine&)> on_poll = std::move(op.on_poll);
         op = Operator{};
+        op.on_poll = std::move(on_poll);
         op.on_wait = [this, waits = 0](pc::Machine& m, const std::string& screen) mutable {
             // A run that keeps asking is stopped there.
             if (++waits > 100)
                 return;
+            if (screen.find("Do you wish to terminate installation (Y/N)?") != std::string::npos)
+                return m.type_key(0x1579);
             if (screen.find("\"Disk 2\" version") != std::string::npos)
                 m.insert('A', 1);
             else if (screen.find("\"Disk 1\" version") != std::string::npos)
@@ -120,7 +125,15 @@ class CopyFaults : public ::testing::Test {
         std::filesystem::create_directories(c.path() / "DEMO");
     }
 
-    using Operator = testing_support::AnsweringConsole;
+    // The user at the keyboard: answers the waits, and may press Ctrl-Break
+    // whenever the program makes a DOS call.
+    struct Operator : testing_support::AnsweringConsole {
+        std::function<void(pc::Machine&)> on_poll;
+        void poll(pc::Machine& m) override {
+            if (on_poll)
+                on_poll(m);
+        }
+    };
     TempDir a1, a2, c;
     Operator op;
     bool skip = true;    // the answer to the skip questions
@@ -211,6 +224,72 @@ TEST_F(CopyFaults, LittleMemoryInstallsEveryFileOrEndsWithoutAPartialTarget) {
                 if (c.exists("DEMO/" + name)) {
                     EXPECT_TRUE(c.read("DEMO/" + name) == *content) << label << ": " << name;
                 }
+        }
+    }
+}
+
+// Ctrl-Break pressed while a target is half written, and the question
+// answered Yes: the installation ends, and the target goes, or is cut back to
+// what it held before the append.
+TEST_F(CopyFaults, ABreakWhileATargetIsWrittenLeavesNoPartOfIt) {
+    const std::string old = "the user's own content\r\n";
+    std::string big = sample(150000, 5);
+    std::string packed = member("BIG.TXT", big, mkdist::Method::Lzw);
+    a1.write("BIG.DAT", big);
+    a1.write("BIG.TXT", packed);
+    a1.write("BIG.LIF", member("INLIB.DAT", big, mkdist::Method::Stored));
+    struct Case {
+        const char* what;
+        std::string file; // the disk block's entry
+        const char* target;
+        std::string before;  // the target before the run, when there is one
+        const char* watched; // Ctrl-Break once this file holds part of its bytes
+        size_t whole;        // what it then holds in all
+        // A compressed entry's stored stream, left once the expansion has
+        // begun; the next run removes it before it writes there.
+        bool stream_stays = false;
+    };
+    const Case cases[] = {
+        {"a plain file", "@FILE BIG.DAT", "BIG.DAT", "", "BIG.DAT", big.size()},
+        {"a library member", "@BEGINLIB BIG @FILE INLIB.DAT @ENDLIB", "INLIB.DAT", "", "INLIB.DAT",
+         big.size()},
+        {"an append", "@FILE BIG.DAT @APPENDTO ALL.DAT", "ALL.DAT", old, "ALL.DAT",
+         old.size() + big.size()},
+        {"a compressed file copied", "@FILE BIG.TXT @DECOMPRESS", "BIG.TXT", "", "TEMP.$$$",
+         packed.size()},
+        {"a compressed file expanded", "@FILE BIG.TXT @DECOMPRESS", "BIG.TXT", "", "BIG.TXT",
+         big.size(), true},
+        {"a compressed file expanded onto another", "@FILE BIG.TXT @DECOMPRESS @APPENDTO ALL.DAT",
+         "ALL.DAT", old, "ALL.DAT", old.size() + big.size(), true},
+    };
+    for (const Case& k : cases) {
+        clear_output();
+        std::string target = std::string("DEMO/") + k.target;
+        if (!k.before.empty())
+            c.write(target, k.before);
+        std::string watched = std::string("DEMO/") + k.watched;
+        size_t start = k.watched == std::string(k.target) ? k.before.size() : 0;
+        bool pressed = false;
+        op.on_poll = [&](pc::Machine& m) {
+            if (pressed || !c.exists(watched))
+                return;
+            size_t length = c.read(watched).size();
+            if (length > start && length < k.whole) {
+                m.request_break();
+                pressed = true;
+            }
+        };
+        run("@DEFINEDISK @LABEL = \"Disk 1\"\r\n" + k.file + "\r\n@ENDDISK\r\n");
+        op.on_poll = nullptr;
+        EXPECT_TRUE(pressed) << k.what;
+        EXPECT_TRUE(op.saw("Do you wish to terminate installation (Y/N)?")) << k.what;
+        EXPECT_FALSE(completed()) << k.what;
+        expect_targets({{k.target, k.before.empty() ? std::nullopt : std::optional(k.before)}},
+                       k.what);
+        for (const auto& entry : std::filesystem::directory_iterator(c.path() / "DEMO")) {
+            std::string name = entry.path().filename();
+            EXPECT_TRUE(name == k.target || (k.stream_stays && name == "TEMP.$$$"))
+                << k.what << ": " << name << " is left";
         }
     }
 }

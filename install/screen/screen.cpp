@@ -41,11 +41,13 @@ BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     return r;
 }
 
-// Colour adapters show snow when the buffer is touched outside vertical
-// retrace, so every block copy first waits for the retrace bit of 3DAh.
+// A CGA shows snow when its buffer is touched outside vertical retrace, so
+// there every block copy first waits for the retrace bit of 3DAh. An EGA or
+// VGA shows none, and the wait would cost up to a frame per copy.
 void wait_retrace() {
     ScreenState& screen = ui().screen;
-    if (screen.screen_seg == mono_segment)
+    const Display& display = ui().display;
+    if (screen.screen_seg == mono_segment || display.card == 'E' || display.card == 'V')
         return;
     while (!(port_in(0x3DA) & 0x08)) {
     }

@@ -98,24 +98,58 @@ uint32_t netbios_present(const Facts& facts) {
     return call(0x2A, 0x0000).ah() != 0 ? 1 : 0;
 }
 
+BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    BiosRegs r{};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    bios_int(0x10, r);
+    return r;
+}
+
+void put_cursor(uint8_t row, uint8_t col) {
+    video(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
+}
+
 // An ANSI console driver answers the cursor-position request with an escape
 // sequence in the keyboard queue. Keys typed earlier are thrown away first so
 // they cannot be taken for the answer.
+//
+// Without a driver DOS echoes the request's four characters. They are
+// written where they fit in the cursor's row without reaching its last
+// column, which would start a new line or scroll the screen, and the cells
+// they cover are put back afterwards with the cursor: no trace of the
+// request stays on the screen, wherever the cursor was.
 uint32_t ansi_driver() {
     for (int i = 0; i < 100 && dos_key_waiting(); ++i)
         dos_read_key();
+    constexpr uint8_t echo_length = 4;
+    BiosRegs cursor = video(0x0300);
+    uint8_t row = cursor.dh(), col = cursor.dl();
+    uint8_t echo_col = col < 80 - echo_length ? col : 80 - echo_length - 1;
+    uint16_t cells[echo_length];
+    for (uint8_t i = 0; i < echo_length; ++i) {
+        put_cursor(row, static_cast<uint8_t>(echo_col + i));
+        cells[i] = video(0x0800).ax;
+    }
+    put_cursor(row, echo_col);
+
     dos_write_stderr("\033[6n", 4);
+    uint32_t found = 0;
     if (dos_key_waiting() && dos_read_key() == 0x1B && dos_read_key() == '[') {
         // The rest of the report: row, column and its closing letter.
         for (int i = 0; i < 30 && dos_key_waiting(); ++i)
             dos_read_key();
-        return 1;
+        found = 1;
     }
-    // Without a driver the request was echoed. The console's backspace only
-    // moves the cursor, so the echo is blanked out and the cursor taken back
-    // to where it was: no trace of the request stays on the screen.
-    dos_write_stdout("\b\b\b\b    \b\b\b\b", 12);
-    return 0;
+
+    for (uint8_t i = 0; i < echo_length; ++i) {
+        put_cursor(row, static_cast<uint8_t>(echo_col + i));
+        video(static_cast<uint16_t>(0x0900 | (cells[i] & 0xFF)), cells[i] >> 8, 1);
+    }
+    put_cursor(row, col);
+    return found;
 }
 
 // The drive argument of @DISKSIZE and @DISKFREE: a letter, or @OUTDRIVE.

@@ -148,6 +148,35 @@ TEST_F(Probes, AnsiRequestWithoutDriverLeavesNoTrace) {
     EXPECT_NE(machine->dump_screen().find("ANSI: 0\n"), std::string::npos);
 }
 
+// Wherever the cursor is, in the middle of text, at the last column of a
+// row or of the screen's last row, the probe leaves the screen and the
+// cursor as they were, with a driver or without.
+TEST_F(Probes, AnsiRequestLeavesNoTraceWhereverTheCursorIs) {
+    struct Place {
+        int row, col;
+    };
+    for (const char* driver : {"ansi=0", "ansi=1"}) {
+        start("386-vga", {driver});
+        for (int row = 0; row < 25; ++row)
+            machine->put_cells(row, 0, std::string(80, static_cast<char>('A' + row % 26)),
+                               static_cast<uint8_t>(0x10 + row));
+        for (Place at : {Place{3, 10}, Place{3, 76}, Place{3, 79}, Place{24, 77}, Place{24, 79},
+                         Place{10, 0}}) {
+            SCOPED_TRACE(std::string(driver) + " at " + std::to_string(at.row) + "," +
+                         std::to_string(at.col));
+            BiosRegs r{};
+            r.ax = 0x0200;
+            r.dx = static_cast<uint16_t>(at.row << 8 | at.col);
+            bios_int(0x10, r);
+            std::string before = machine->dump_screen(true);
+            EXPECT_EQ(value("@ANSISYS"), std::string(driver) == "ansi=1" ? 1u : 0u);
+            EXPECT_EQ(machine->dump_screen(true), before);
+            EXPECT_EQ(machine->cursor_row(), at.row);
+            EXPECT_EQ(machine->cursor_col(), at.col);
+        }
+    }
+}
+
 TEST_F(Probes, FilesAndDrives) {
     start("386-vga");
     c.write("DATA/SETUP.CFG", "x");

@@ -27,8 +27,10 @@ uint8_t handle_modes[256];
 DosCriticalHandler critical_handler = nullptr;
 DosBreakHandler break_handler = nullptr;
 
-// The most one real-mode call moves: what a segment reaches from any paragraph offset.
-constexpr unsigned transfer_piece = 32768;
+// The most one real-mode call moves: what a segment reaches from a pointer's offset, which
+// is below 16 (offset_of), in whole paragraphs. The installer's reads and writes (at most
+// 61440 bytes) are then one DOS call each.
+constexpr unsigned transfer_piece = 0x10000 - 16;
 
 // Reports a critical error recorded during the last call to the installer's handler.
 void deliver_critical_error() {
@@ -279,6 +281,15 @@ int dos_truncate(int handle) {
 
 int dos_close(int handle) {
     return result(int21(0x3E00, word(handle)));
+}
+
+int dos_commit(int handle) {
+    RealModeRegs r = int21(0x6800, word(handle));
+    // Before DOS 3.3 there is no commit, and nothing to wait for: a close
+    // writes the buffers out.
+    if (r.carry() && r.ax() == 1)
+        return 0;
+    return result(r);
 }
 
 int dos_rename(const char* from, const char* to) {

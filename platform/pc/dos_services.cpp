@@ -27,6 +27,9 @@ int64_t dos_seek(int handle, int32_t offset, DosSeek from) {
 int dos_close(int handle) {
     return m().close(handle);
 }
+int dos_commit(int handle) {
+    return m().commit(handle);
+}
 int dos_truncate(int handle) {
     return m().truncate(handle);
 }

@@ -464,6 +464,13 @@ int Machine::close(int handle) {
     OpenFile& f = *it->second;
     int rc = 0;
     if (f.fd >= 0) {
+        if (host_fault(HostOp::Close)) {
+            // The handle is gone all the same; what was written stays written.
+            ::close(f.fd);
+            int drive = f.drive;
+            files_.erase(it);
+            return critical(drive, general_failure) ? 0 : -1;
+        }
         if (f.time_set) {
             timespec times[2];
             times[0].tv_nsec = UTIME_OMIT;
@@ -477,6 +484,20 @@ int Machine::close(int handle) {
     return rc;
 }
 
+int Machine::commit(int handle) {
+    dos_entry();
+    OpenFile* f = file(handle);
+    if (!f)
+        return -1;
+    if (f->fd < 0)
+        return 0;
+    if (!handle_medium_ready(*f, false))
+        return -1;
+    if (host_fault(HostOp::Commit) || fsync(f->fd) != 0)
+        return critical(f->drive, general_failure) ? 0 : -1;
+    return 0;
+}
+
 int Machine::rename(const std::string& from, const std::string& to) {
     dos_entry();
     Resolved a, b;
@@ -486,6 +507,8 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return -1;
     if (a.drive != b.drive)
         return -1; // not the same device
+    if (host_fault(HostOp::Rename))
+        return critical(a.drive, general_failure) ? 0 : -1;
     hostfs::NameIndex::Edit from_edit = names_.begin_edit(a.parent_fd);
     hostfs::NameIndex::Edit to_edit = names_.begin_edit(b.parent_fd);
     int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
@@ -513,6 +536,8 @@ int Machine::remove(const std::string& path) {
         if (read_only)
             return -1;
     }
+    if (host_fault(HostOp::Delete))
+        return critical(r.drive, general_failure) ? 0 : -1;
     hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
     int rc = unlinkat(r.parent_fd, r.name.c_str(), 0) == 0 ? 0 : -1;
     names_.end_edit(edit, "", rc == 0 ? r.name : "");

@@ -421,6 +421,80 @@ TEST_F(PcFiles, AccessTestHostFailureIsGeneralFailure) {
         }
 }
 
+// Renames, deletions, closes and commits fail as the other calls do: a
+// general failure through the handler, with the files as they were.
+TEST_F(PcFiles, EveryFileCallCanBeMadeToFail) {
+    struct Case {
+        pc::HostOp op;
+        const char* name;
+        int (*call)(int handle); // given an open handle on C:\OPEN.DAT
+    } cases[] = {
+        {pc::HostOp::Rename, "rename", [](int) { return dos_rename("THERE.DAT", "MOVED.DAT"); }},
+        {pc::HostOp::Delete, "delete", [](int) { return dos_delete("C:\\THERE.DAT"); }},
+        {pc::HostOp::Close, "close", [](int h) { return dos_close(h); }},
+        {pc::HostOp::Commit, "commit", [](int h) { return dos_commit(h); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.write("THERE.DAT", "there");
+        std::filesystem::remove(c.path() / "MOVED.DAT");
+        int h = dos_create("C:\\OPEN.DAT", DOS_BINARY);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(dos_write(h, "ab", 2), 2);
+        critical_record = {};
+        machine.fail_host_op(k.op, 1);
+        EXPECT_EQ(k.call(h), -1);
+        EXPECT_EQ(critical_record.calls, 1);
+        EXPECT_EQ(critical_record.di & 0xFF, 12);
+        EXPECT_EQ(critical_record.ax & 0xFF, 2); // drive C
+        EXPECT_EQ(c.read("OPEN.DAT"), "ab");
+        EXPECT_TRUE(c.exists("THERE.DAT"));
+        EXPECT_FALSE(c.exists("MOVED.DAT"));
+        // A failed close gives the handle up all the same; any other call
+        // leaves it open, and works the next time.
+        EXPECT_EQ(dos_close(h), k.op == pc::HostOp::Close ? -1 : 0);
+    }
+    int h = dos_open("C:\\OPEN.DAT", DOS_READWRITE, DOS_BINARY);
+    EXPECT_EQ(dos_commit(h), 0);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(critical_record.calls, 1); // only the one above
+}
+
+// A kill stops the program at one host operation, before it happens: what
+// came before it is on the disk, it and what follows are not.
+TEST_F(PcFiles, AKillStopsTheProgramBeforeAHostOperation) {
+    auto steps = [] {
+        int h = dos_create("C:\\NEW.DAT", DOS_BINARY); // 1
+        dos_write(h, "one", 3);                        // 2
+        dos_commit(h);                                 // 3
+        dos_close(h);                                  // 4
+        dos_rename("NEW.DAT", "DONE.DAT");             // 5
+        dos_delete("OLD.DAT");                         // 6
+    };
+    for (int point = 1; point <= 7; ++point) {
+        SCOPED_TRACE(point);
+        for (const char* name : {"NEW.DAT", "DONE.DAT"})
+            std::filesystem::remove(c.path() / name);
+        c.write("OLD.DAT", "old");
+        machine.restart();
+        machine.set_start("C:\\");
+        machine.kill_at_host_op(point);
+        int stopped_at = 0;
+        try {
+            steps();
+        } catch (const pc::ProgramKilled& killed) {
+            stopped_at = killed.operation;
+        }
+        EXPECT_EQ(stopped_at, point <= 6 ? point : 0);
+        EXPECT_EQ(c.exists("NEW.DAT"), point >= 2 && point <= 5);
+        if (point >= 2 && point <= 5) {
+            EXPECT_EQ(c.read("NEW.DAT"), point == 2 ? "" : "one");
+        }
+        EXPECT_EQ(c.exists("DONE.DAT"), point >= 6);
+        EXPECT_EQ(c.exists("OLD.DAT"), point <= 6);
+    }
+}
+
 TEST_F(PcFiles, DeviceNamesAreDevicesInEveryFolder) {
     std::filesystem::create_directory(c.path() / "SUB");
     for (const char* name : {"NUL", "nul.dat", "C:\\SUB\\NUL.TXT"}) {

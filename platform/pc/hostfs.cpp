@@ -23,14 +23,20 @@ std::string upper(std::string s) {
 }
 
 // openat2 with RESOLVE_BENEATH: follows links only while they stay below
-// root_fd. Kernels without it (ENOSYS) make every link an error.
+// root_fd. Kernels without it (ENOSYS) make every link an error. A ".." in a
+// link fails with EAGAIN when any rename or mount on the host races the
+// lookup, so such a lookup is simply tried again.
 int openat_beneath(int root_fd, const std::string& relative, int flags, unsigned mode) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    long fd =
-        syscall(SYS_openat2, root_fd, relative.empty() ? "." : relative.c_str(), &how, sizeof how);
+    long fd;
+    int tries = 100; // a host that renames without pause gets an I/O error
+    do {
+        fd = syscall(SYS_openat2, root_fd, relative.empty() ? "." : relative.c_str(), &how,
+                     sizeof how);
+    } while (fd < 0 && errno == EAGAIN && --tries > 0);
     if (fd < 0 && errno == ENOSYS)
         errno = ELOOP;
     return static_cast<int>(fd);

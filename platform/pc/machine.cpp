@@ -147,6 +147,7 @@ void Machine::restart() {
     in_break_ = false;
     key_taken_ = false;
     faults_.clear();
+    kill_countdown_ = kill_at_ = 0;
     install_memory_image();
     set_video_mode(profile_.start_mode);
 }
@@ -301,7 +302,13 @@ void Machine::fail_host_op(HostOp op, int count) {
     faults_[op] = count;
 }
 
+void Machine::kill_at_host_op(int count) {
+    kill_countdown_ = kill_at_ = count;
+}
+
 bool Machine::host_fault(HostOp op) {
+    if (kill_countdown_ > 0 && --kill_countdown_ == 0)
+        throw ProgramKilled{kill_at_};
     for (HostOp key : {op, HostOp::Any}) {
         auto it = faults_.find(key);
         if (it != faults_.end() && --it->second == 0) {

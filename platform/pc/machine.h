@@ -40,7 +40,14 @@ struct ProgramExec {
 };
 
 // Host operations that fault injection can make fail.
-enum class HostOp { Any, Open, Read, Write, Access };
+enum class HostOp { Any, Open, Read, Write, Access, Rename, Delete, Close, Commit };
+
+// A kill injected at a host operation unwinds with this: the program stops
+// there, as a killed process does, with its files as far as it had got. The
+// installer's own code never sees it; the test that armed it catches it.
+struct ProgramKilled {
+    int operation; // the host operation it stopped at, counted from the arming
+};
 
 class Machine {
   public:
@@ -108,6 +115,9 @@ class Machine {
     void fill_medium(char letter, uint32_t bytes_left);
     // The `count`-th host operation of that kind from now fails (1 = the next).
     void fail_host_op(HostOp op, int count);
+    // The program is killed at the `count`-th host operation of any kind
+    // from now, before that operation takes place.
+    void kill_at_host_op(int count);
     const Drive* drive(char letter) const;
     std::vector<char> mapped_drives() const;
     std::string describe_drive(char letter) const;
@@ -133,6 +143,7 @@ class Machine {
     int write(int handle, const void* buffer, unsigned count);
     int64_t seek(int handle, int32_t offset, DosSeek from);
     int close(int handle);
+    int commit(int handle);
     int truncate(int handle);
     int rename(const std::string& from, const std::string& to);
     int remove(const std::string& path);
@@ -243,6 +254,8 @@ class Machine {
     bool in_break_ = false;
     bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
+    int kill_countdown_ = 0; // 0: no kill armed
+    int kill_at_ = 0;
 };
 
 // The machine behind the free functions of dos.h. The launcher or a test binds
