@@ -62,14 +62,17 @@ class InputKeys : public pc::Console {
 
 class InstallerPc {
   public:
+    // No program of the host is ever run: the process has no COMSPEC, so no
+    // restart's copy of its environment has one either.
+    InstallerPc() { ::unsetenv("COMSPEC"); }
     ~InstallerPc() { bind_ui(nullptr); }
+    InstallerPc(const InstallerPc&) = delete;
+    InstallerPc& operator=(const InstallerPc&) = delete;
 
     // The state at program start, `start_directory` current, `typed` the
     // keys; the screen started as the main flow starts it.
     void start(std::span<const uint8_t> typed, const std::string& start_directory = "C:\\") {
         test_pc.restart(start_directory);
-        // No program of the host is ever run.
-        machine.unset_env("COMSPEC");
         keys.type(typed);
         session = Session{};
         bind_ui(&session.ui);

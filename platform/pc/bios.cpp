@@ -77,7 +77,22 @@ uint8_t Machine::peek(uint16_t segment, uint16_t offset) const {
 }
 
 void Machine::poke(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory_[(static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF] = value;
+    const uint32_t at = (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
+    memory_[at] = value;
+    poked_pages_.set(at / memory_page_bytes);
+}
+
+void Machine::clear_written_memory() {
+    uint8_t* memory = memory_.data();
+    for (size_t page = 0; page < poked_pages_.size(); ++page)
+        if (poked_pages_.test(page))
+            std::memset(memory + page * memory_page_bytes, 0, memory_page_bytes);
+    poked_pages_.reset();
+    // The vectors and the data area, and both text pages; the image of the
+    // drivers and ROMs is put in again over what it was.
+    std::memset(memory, 0, memory_page_bytes);
+    for (uint32_t base : {0xB0000u, 0xB8000u})
+        std::memset(memory + base, 0, 80 * 25 * 2);
 }
 
 FarPointer Machine::get_vector(uint8_t n) const {
@@ -172,11 +187,13 @@ void Machine::set_video_mode(uint8_t mode) {
     memory_[bda_columns] = mode <= 1 ? 40 : 80;
     cursor_row_ = cursor_col_ = 0;
     cursor_shape_ = mode == 7 ? 0x0B0C : 0x0607;
-    if (clear && (mode <= 3 || mode == 7))
+    if (clear && (mode <= 3 || mode == 7)) {
+        uint8_t* page = &memory_[text_base()];
         for (uint32_t i = 0; i < 80 * 25; ++i) {
-            memory_[text_base() + i * 2] = ' ';
-            memory_[text_base() + i * 2 + 1] = 0x07;
+            page[i * 2] = ' ';
+            page[i * 2 + 1] = 0x07;
         }
+    }
 }
 
 void Machine::scroll_up(uint8_t lines, uint8_t attribute, int top, int left, int bottom,

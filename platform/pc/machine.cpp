@@ -124,14 +124,9 @@ void Machine::restart() {
     }
     current_drive_ = 0;
     keys_.clear();
-    env_.clear();
-    env_order_.clear();
-    for (char** e = environ; e && *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (eq && eq != *e)
-            set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
-    }
-    std::memset(memory_.data(), 0, memory_.size());
+    if (env_changed_ || !process_env_unchanged())
+        copy_process_env();
+    clear_written_memory();
     video_mode_ = 3;
     cursor_row_ = 0;
     cursor_col_ = 0;
@@ -486,11 +481,34 @@ void Machine::set_env(const std::string& name, const std::string& value) {
     if (!env_.count(name))
         env_order_.push_back(name);
     env_[name] = value;
+    env_changed_ = true;
 }
 
 void Machine::unset_env(const std::string& name) {
     env_.erase(name);
     std::erase(env_order_, name);
+    env_changed_ = true;
+}
+
+bool Machine::process_env_unchanged() const {
+    size_t i = 0;
+    for (char** e = environ; e && *e; ++e, ++i)
+        if (i == process_env_.size() || process_env_[i] != *e)
+            return false;
+    return i == process_env_.size();
+}
+
+void Machine::copy_process_env() {
+    env_.clear();
+    env_order_.clear();
+    process_env_.clear();
+    for (char** e = environ; e && *e; ++e) {
+        process_env_.emplace_back(*e);
+        const char* eq = std::strchr(*e, '=');
+        if (eq && eq != *e)
+            set_env(std::string(*e, static_cast<size_t>(eq - *e)), eq + 1);
+    }
+    env_changed_ = false;
 }
 
 const char* Machine::getenv(const std::string& name) const {

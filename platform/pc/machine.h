@@ -15,6 +15,7 @@
 #include "install/dos.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -201,6 +202,8 @@ class Machine {
     std::string program_host_path(const std::string& dos_path);
     std::string host_cwd() const;
     bool host_fault(HostOp op);
+    bool process_env_unchanged() const;
+    void copy_process_env();
     OpenFile* file(int handle);
     // A text handle's next byte from its read-ahead, or one of these.
     static constexpr int end_of_data = -1;
@@ -220,6 +223,8 @@ class Machine {
     uint16_t wait_bios_key();
     void deliver_break();
     void install_memory_image();
+    // Zeroes what has been written to memory since the last restart.
+    void clear_written_memory();
 
     MachineProfile profile_;
     Console* console_ = nullptr;
@@ -228,6 +233,11 @@ class Machine {
     std::map<int, std::unique_ptr<OpenFile>> files_;
     mutable hostfs::NameIndex names_; // a cache of the folders' names, case-blind
     std::vector<uint8_t> memory_;     // the first megabyte
+    // The 4 KB pages of memory_ that poke has written since the last
+    // restart. Everything else written is the BIOS's own: the data area, the
+    // text pages and the image install_memory_image puts in.
+    static constexpr uint32_t memory_page_bytes = 0x1000;
+    std::bitset<0x100000 / memory_page_bytes> poked_pages_;
     std::deque<uint16_t> keys_;
     // The text page when the program last took a key, kept as cells: a
     // dump for every key would cost more than the key itself.
@@ -235,6 +245,10 @@ class Machine {
     bool key_taken_ = false;
     std::map<std::string, std::string> env_;
     std::vector<std::string> env_order_;
+    // The process environment as env_ was last copied from it, entry by
+    // entry; a restart copies it again only when it or env_ has changed.
+    std::vector<std::string> process_env_;
+    bool env_changed_ = true;
     std::map<void*, size_t> heap_;
     uint32_t dos_free_bytes_;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using testing_support::TempDir;
@@ -61,6 +62,61 @@ TEST(PcRestart, LeavesTheStateOfANewMachine) {
     EXPECT_EQ(dos_open("F.TXT", DOS_READ, DOS_BINARY), -1);
     EXPECT_EQ(dos_open("SUB\\F.TXT", DOS_READ, DOS_BINARY), first_handle);
     pc::bind(nullptr);
+}
+
+TEST(PcRestart, LeavesEveryByteOfMemoryAsInANewMachine) {
+    pc::Machine fresh;
+    pc::Machine used;
+    pc::bind(&used);
+    // Vectors, the data area, a driver's header, graphics memory, the mono
+    // and colour text buffers past their first page, the BIOS ROM.
+    for (uint16_t segment : {0x0000, 0x0040, 0x0150, 0xA000, 0xB000, 0xB800, 0xCC00, 0xF000})
+        for (uint16_t offset : {0x0000, 0x0087, 0x0FA0, 0x7FFF, 0xFFF0})
+            far_poke(segment, offset, 0xA5);
+    used.put_cells(24, 70, "end", 0x4E);
+    BiosRegs regs{};
+    regs.ax = 0x0013; // a graphics mode, memory not cleared first
+    bios_int(0x10, regs);
+    regs.ax = 0x0E41; // a character through the teletype
+    bios_int(0x10, regs);
+
+    used.restart();
+
+    uint32_t differing = 0;
+    for (uint32_t at = 0; at < 0x100000; ++at)
+        if (used.peek(static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)) !=
+            fresh.peek(static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)))
+            ++differing;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(used.video_mode(), fresh.video_mode());
+    pc::bind(nullptr);
+}
+
+TEST(PcRestart, CopiesTheProcessEnvironmentAsItIsThen) {
+    const char* name = "PC_RESTART_PROBE";
+    ::unsetenv(name);
+    pc::Machine machine;
+    EXPECT_EQ(machine.getenv(name), nullptr);
+
+    ::setenv(name, "one", 1);
+    machine.restart();
+    ASSERT_NE(machine.getenv(name), nullptr);
+    EXPECT_STREQ(machine.getenv(name), "one");
+
+    // What the program set goes; the process's value comes back.
+    machine.set_env(name, "changed");
+    machine.set_env("PC_RESTART_OTHER", "x");
+    machine.restart();
+    EXPECT_STREQ(machine.getenv(name), "one");
+    EXPECT_EQ(machine.getenv("PC_RESTART_OTHER"), nullptr);
+
+    ::setenv(name, "two", 1);
+    machine.restart();
+    EXPECT_STREQ(machine.getenv(name), "two");
+
+    ::unsetenv(name);
+    machine.restart();
+    EXPECT_EQ(machine.getenv(name), nullptr);
 }
 
 } // namespace
