@@ -207,20 +207,6 @@ void gif_decode(const Bytes& gif_file, Bytes& image) {
     DGifCloseFile(gif, &error);
 }
 
-class StreamInput final : public LzwInput {
-  public:
-    explicit StreamInput(const Bytes& bytes) : rest_(bytes) {}
-    size_t read(std::span<uint8_t> into) override {
-        size_t n = std::min(into.size(), rest_.size());
-        std::memcpy(into.data(), rest_.data(), n);
-        rest_ = rest_.subspan(n);
-        return n;
-    }
-
-  private:
-    std::span<const uint8_t> rest_;
-};
-
 // The installer's way with each block: it is written out and carried into
 // the CRC; here it is copied to the image.
 class CheckedOutput final : public LzwOutput {
@@ -247,7 +233,7 @@ void lzw_rows() {
     Bytes ours_image(data.size()), gif_image(data.size());
     LzwHostMemory memory;
     auto decode_ours = [&] {
-        StreamInput input(stream);
+        LzwSpanInput input(stream);
         CheckedOutput output(ours_image);
         LzwCarry carry;
         LzwResult r = lzw_decode(memory.memory(), carry, input, output);

@@ -23,37 +23,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class SpanInput final : public LzwInput {
-  public:
-    explicit SpanInput(std::span<const uint8_t> bytes) : rest_(bytes) {}
-    size_t read(std::span<uint8_t> into) override {
-        size_t n = std::min(into.size(), rest_.size());
-        std::copy_n(rest_.begin(), n, into.begin());
-        rest_ = rest_.subspan(n);
-        return n;
-    }
-
-  private:
-    std::span<const uint8_t> rest_;
-};
-
-class VectorOutput final : public LzwOutput {
-  public:
-    explicit VectorOutput(Bytes& out) : out_(out) {}
-    void block(std::span<const uint8_t> bytes) override {
-        out_.insert(out_.end(), bytes.begin(), bytes.end());
-    }
-
-  private:
-    Bytes& out_;
-};
-
 // Decodes a whole stream in memory of the given sizes: every byte decoded,
 // the last block's too, however the stream stopped.
 LzwStop decode(std::span<const uint8_t> stream, Bytes& out, LzwHostMemory& memory) {
     LzwCarry carry;
-    SpanInput input(stream);
-    VectorOutput output(out);
+    LzwSpanInput input(stream);
+    LzwVectorOutput output(out);
     LzwMemory m = memory.memory();
     LzwResult r = lzw_decode(m, carry, input, output);
     fuzz::check(r.tail <= m.block.size(), "the last block is within the block");

@@ -392,39 +392,21 @@ LzwMemory LzwHostMemory::memory() {
     return {table, lengths, block, window};
 }
 
-namespace {
+size_t LzwSpanInput::read(std::span<uint8_t> into) {
+    size_t n = std::min(into.size(), rest_.size());
+    std::copy_n(rest_.begin(), n, into.begin());
+    rest_ = rest_.subspan(n);
+    return n;
+}
 
-class SpanInput final : public LzwInput {
-  public:
-    explicit SpanInput(std::span<const uint8_t> bytes) : rest_(bytes) {}
-    size_t read(std::span<uint8_t> into) override {
-        size_t n = std::min(into.size(), rest_.size());
-        std::copy_n(rest_.begin(), n, into.begin());
-        rest_ = rest_.subspan(n);
-        return n;
-    }
-
-  private:
-    std::span<const uint8_t> rest_;
-};
-
-class VectorOutput final : public LzwOutput {
-  public:
-    explicit VectorOutput(std::vector<uint8_t>& out) : out_(out) {}
-    void block(std::span<const uint8_t> bytes) override {
-        out_.insert(out_.end(), bytes.begin(), bytes.end());
-    }
-
-  private:
-    std::vector<uint8_t>& out_;
-};
-
-} // namespace
+void LzwVectorOutput::block(std::span<const uint8_t> bytes) {
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
 
 LzwStop lzw_decode_bytes(std::span<const uint8_t> stream, std::vector<uint8_t>& out,
                          LzwCarry& carry, LzwHostMemory& memory) {
-    SpanInput input(stream);
-    VectorOutput output(out);
+    LzwSpanInput input(stream);
+    LzwVectorOutput output(out);
     LzwMemory m = memory.memory();
     LzwResult r = lzw_decode(m, carry, input, output);
     if (r.stop == LzwStop::end_code)

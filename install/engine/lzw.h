@@ -64,6 +64,26 @@ class LzwOutput {
     ~LzwOutput() = default;
 };
 
+// Compressed bytes held in memory.
+class LzwSpanInput final : public LzwInput {
+  public:
+    explicit LzwSpanInput(std::span<const uint8_t> bytes) : rest_(bytes) {}
+    size_t read(std::span<uint8_t> into) override;
+
+  private:
+    std::span<const uint8_t> rest_;
+};
+
+// Expanded bytes appended to a vector, block by block.
+class LzwVectorOutput final : public LzwOutput {
+  public:
+    explicit LzwVectorOutput(std::vector<uint8_t>& out) : out_(out) {}
+    void block(std::span<const uint8_t> bytes) override;
+
+  private:
+    std::vector<uint8_t>& out_;
+};
+
 enum class LzwStop {
     end_code,        // the stream is complete; the last block is still in memory
     input_ended,     // the input ran out before the end code

@@ -207,24 +207,10 @@ class RecordingOutput final : public LzwOutput {
     std::vector<Bytes> blocks;
 };
 
-class BytesInput final : public LzwInput {
-  public:
-    explicit BytesInput(const Bytes& bytes) : rest_(bytes) {}
-    size_t read(std::span<uint8_t> into) override {
-        size_t n = std::min(into.size(), rest_.size());
-        std::copy_n(rest_.begin(), n, into.begin());
-        rest_ = rest_.subspan(n);
-        return n;
-    }
-
-  private:
-    std::span<const uint8_t> rest_;
-};
-
 Decoded decode(const Bytes& stream, LzwCarry carry = {}, size_t block_size = 8182,
                size_t window_size = 8182) {
     LzwHostMemory memory(block_size, window_size);
-    BytesInput input(stream);
+    LzwSpanInput input(stream);
     RecordingOutput output;
     LzwResult r = lzw_decode(memory.memory(), carry, input, output);
     Decoded d{std::move(output.blocks), Bytes(memory.block.begin(), memory.block.begin() + r.tail),
