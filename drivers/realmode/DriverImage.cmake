@@ -9,6 +9,7 @@
 # hosted build's flags (sanitizers, debug information, host-only options) reaches the image.
 # The target <name>_image builds the file; its path is in the target property IMAGE_FILE.
 
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/FreestandingObjects.cmake)
 find_program(OMBREL_LD NAMES ld REQUIRED)
 find_program(OMBREL_OBJCOPY NAMES objcopy REQUIRED)
 
@@ -39,23 +40,10 @@ function(ombrel_driver_image name)
     endforeach()
 
     # The entry stub comes first so that it lands at image offset 0.
-    set(objects)
-    foreach(src IN ITEMS ${OMBREL_REALMODE_DIR}/entry.S ${OMBREL_REALMODE_DIR}/runtime.cpp
-                         ${arg_SOURCES})
-        get_filename_component(src ${src} ABSOLUTE)
-        file(RELATIVE_PATH rel ${OMBREL_ROOT} ${src})
-        string(MAKE_C_IDENTIFIER ${rel} objname)
-        set(obj ${objdir}/${objname}.o)
-        add_custom_command(
-            OUTPUT ${obj}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-            COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
-            DEPENDS ${src}
-            DEPFILE ${obj}.d
-            COMMENT "Compiling ${rel} for the ${name} image"
-            VERBATIM COMMAND_EXPAND_LISTS)
-        list(APPEND objects ${obj})
-    endforeach()
+    ombrel_freestanding_objects(objects ${objdir} ${OMBREL_ROOT} "the ${name} image"
+                                FLAGS ${flags}
+                                SOURCES ${OMBREL_REALMODE_DIR}/entry.S
+                                        ${OMBREL_REALMODE_DIR}/runtime.cpp ${arg_SOURCES})
 
     set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
     set(flat ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)

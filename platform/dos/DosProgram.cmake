@@ -11,6 +11,7 @@
 # build's flags (sanitizers, debug information) reaches the program. The target <name>_exe
 # builds the file; its path is in the target property EXE_FILE.
 
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/FreestandingObjects.cmake)
 find_program(OMBREL_LD NAMES ld REQUIRED)
 find_program(OMBREL_OBJCOPY NAMES objcopy REQUIRED)
 find_program(OMBREL_OBJDUMP NAMES objdump REQUIRED)
@@ -54,22 +55,8 @@ function(ombrel_dos_program name)
         list(APPEND flags -I${dir})
     endforeach()
 
-    set(objects)
-    foreach(src IN LISTS OMBREL_DOS_RUNTIME arg_SOURCES)
-        get_filename_component(src ${src} ABSOLUTE)
-        file(RELATIVE_PATH rel ${OMBREL_DOS_ROOT} ${src})
-        string(MAKE_C_IDENTIFIER ${rel} objname)
-        set(obj ${objdir}/${objname}.o)
-        add_custom_command(
-            OUTPUT ${obj}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-            COMMAND ${CMAKE_CXX_COMPILER} ${flags} -MD -MF ${obj}.d -c ${src} -o ${obj}
-            DEPENDS ${src}
-            DEPFILE ${obj}.d
-            COMMENT "Compiling ${rel} for ${name}.exe"
-            VERBATIM COMMAND_EXPAND_LISTS)
-        list(APPEND objects ${obj})
-    endforeach()
+    ombrel_freestanding_objects(objects ${objdir} ${OMBREL_DOS_ROOT} "${name}.exe"
+                                FLAGS ${flags} SOURCES ${OMBREL_DOS_RUNTIME} ${arg_SOURCES})
 
     math(EXPR heap_paragraphs "${arg_HEAP_MIN_KB} * 64")
     set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
