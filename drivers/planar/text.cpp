@@ -59,6 +59,12 @@ void cell_text_at_pixel(FarBytes text, std::uint8_t flags, std::uint8_t fg) {
     const std::uint16_t y = req_word(drv::kReqY1);
     const std::uint16_t shift = x & 7;
     auto column = static_cast<std::uint16_t>(x >> 3);
+    const auto up = static_cast<std::uint16_t>(8 - shift);
+    // The ink each row keeps: all of it, or checkered.
+    const bool checkered = (flags & kCellTextPixelCheckered) != 0;
+    const std::uint8_t even_keep = checkered ? checker_row(0) : 0xFF;
+    const std::uint8_t odd_keep = checkered ? checker_row(1) : 0xFF;
+    static_assert(kGlyphRows % 2 == 0);
     std::uint16_t prepared = 0x100; // no code
     begin_write_mode_2();
     for (;;) {
@@ -71,13 +77,16 @@ void cell_text_at_pixel(FarBytes text, std::uint8_t flags, std::uint8_t fg) {
             continue;
         }
         if (code != prepared) {
+            // One shift of a row's ink into a word gives both bytes: the
+            // left byte column in the high byte, the right one in the low.
             const std::uint8_t* g = glyph_in(kSetA, kSetB, code);
-            for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
-                const std::uint8_t ink = (flags & kCellTextPixelCheckered) != 0
-                                             ? static_cast<std::uint8_t>(g[r] & checker_row(r))
-                                             : g[r];
-                pixel_left[r] = static_cast<std::uint8_t>(ink >> shift);
-                pixel_right[r] = static_cast<std::uint8_t>(ink << (8 - shift));
+            for (std::uint16_t r = 0; r < kGlyphRows; r = static_cast<std::uint16_t>(r + 2)) {
+                const auto even = static_cast<std::uint16_t>((g[r] & even_keep) << up);
+                const auto odd = static_cast<std::uint16_t>((g[r + 1] & odd_keep) << up);
+                pixel_left[r] = static_cast<std::uint8_t>(even >> 8);
+                pixel_right[r] = static_cast<std::uint8_t>(even);
+                pixel_left[r + 1] = static_cast<std::uint8_t>(odd >> 8);
+                pixel_right[r + 1] = static_cast<std::uint8_t>(odd);
             }
             prepared = code;
         }
