@@ -149,7 +149,7 @@ void print_ratio(double ratio) {
 }
 
 void print_header(const char* anchor, const char* ratio) {
-    std::printf("%-12s %-7s %-11s %8s %8s %7s %6s %7s %8s %7s   %s is\n", "command", "driver",
+    std::printf("%-14s %-7s %-10s %8s %8s %7s %6s %7s %8s %7s   %s is\n", "command", "driver",
                 "unit", "instr", anchor, ratio, "OUTs", anchor, "VRAM", anchor, anchor);
 }
 
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
                 }
             }
             const Figures now = measure(w, *d, images[w.driver]);
-            std::printf("%-12s %-7s %-11s %8.2f", w.command, w.driver, w.unit, now.instructions);
+            std::printf("%-14s %-7s %-10s %8.2f", w.command, w.driver, w.unit, now.instructions);
             if (w.anchor.instructions > 0) {
                 std::printf(" %8.2f", w.anchor.instructions);
             } else {

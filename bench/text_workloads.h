@@ -9,7 +9,8 @@
 // covers two bytes: the fetch, then for each byte its shift, the mask into the OUT word, the
 // OUT, the read, the write and the step to its address (13 instructions). FillCells copies
 // every cell but the first through the latches, one string move a byte: per glyph row one
-// instruction, one read and one write.
+// instruction, one read and one write. DrawStyledText has no instruction floor; its video
+// accesses are per glyph row the background's write, then the read and the write of the ink.
 #pragma once
 
 // A line of page text, repeated across the screen: letters, spaces and punctuation, so that
@@ -79,6 +80,15 @@ double pixel_cells(const Driver& d) {
     return static_cast<double>(pixel_rows(d)) * (cell_columns(d) - 1);
 }
 
+drv::DriverRequest styled_text_row(const Driver&, int row) {
+    drv::DriverRequest r{};
+    r.command = drv::kCmdDrawStyledText;
+    r.option = 0x0100; // Font 1, no style
+    r.y1 = static_cast<std::uint16_t>(row);
+    r.colour = 0x0107;
+    return r;
+}
+
 drv::DriverRequest full_screen_cells(const Driver& d, int) {
     drv::DriverRequest r{};
     r.command = drv::kCmdFillCells;
@@ -134,6 +144,28 @@ const Workload text_workloads[] = {
      {156.00, 24.00, 48.00},
      "per row a fetch, per byte 6",
      pixel_rows,
+     true},
+    {"DrawStyledText",
+     "drvv7",
+     "cell",
+     nothing_first,
+     styled_text_row,
+     page_row,
+     screen_cells,
+     {0, 32.00, 48.00},
+     "per row 2 OUTs, a write, a read, a write",
+     cell_rows,
+     true},
+    {"DrawStyledText",
+     "drvega",
+     "cell",
+     nothing_first,
+     styled_text_row,
+     page_row,
+     screen_cells,
+     {0, 24.00, 36.00},
+     "per row 2 OUTs, a write, a read, a write",
+     cell_rows,
      true},
     {"FillCells",
      "drvv7",

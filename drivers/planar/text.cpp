@@ -90,7 +90,8 @@ void cell_text_at_pixel(FarBytes text, std::uint8_t flags, std::uint8_t fg) {
             }
             prepared = code;
         }
-        // An aligned glyph has no ink in the byte column to its right.
+        // An aligned glyph (shift 0) has no ink in the byte column to its
+        // right; a glyph inside one bank is painted column by column.
         std::uint16_t line = start_line(y, column);
         if (!kBanked || std::uint32_t{line} + (kGlyphRows - 1) * kPitch <= 0xFFFF) {
             adapter::vmem_paint_rows<kGlyphRows, kPitch>(line, pixel_left, fg);
