@@ -2,8 +2,8 @@
 // drvv7.drv or drvega.drv on the emulated 386 (platform/x86) and prints, per unit of work (a
 // video byte for fills, a cell for text), the instructions executed, the OUT instructions and
 // the video memory accesses, beside the anchor: the same figure measured on the images before
-// the drawing loop it measures was reworked. Instruction counts do not depend on the machine
-// that runs the emulator, so one run gives the figures exactly.
+// the drawing loop it measures was reworked, or for text the floor of its work. Instruction counts
+// do not depend on the machine that runs the emulator, so one run gives the figures exactly.
 //
 //     driver_bench [NAME=IMAGE ...]
 //
@@ -63,6 +63,9 @@ struct Workload {
     const char* anchor_note;
     // How many measured calls the workload makes, all counted together.
     int (*calls)(const Driver&) = one_call;
+    // The anchor is the floor of the work (the least any loop could do) rather than an earlier
+    // measurement; the ratio is then the figure over the floor.
+    bool anchor_is_floor = false;
 };
 
 std::vector<drv::DriverRequest> nothing_first(const Driver&) {
@@ -137,12 +140,17 @@ Figures measure(const Workload& w, const Driver& d, const std::string& image) {
     return Figures{instructions / units, outs / units, vram / units};
 }
 
-void print_ratio(double anchor, double now) {
-    if (anchor > 0 && now > 0) {
-        std::printf(" %6.2fx", anchor / now);
+void print_ratio(double ratio) {
+    if (ratio > 0) {
+        std::printf(" %6.2fx", ratio);
     } else {
         std::printf(" %7s", "-");
     }
+}
+
+void print_header(const char* anchor, const char* ratio) {
+    std::printf("%-14s %-7s %-10s %8s %8s %7s %6s %7s %8s %7s   %s is\n", "command", "driver",
+                "unit", "instr", anchor, ratio, "OUTs", anchor, "VRAM", anchor, anchor);
 }
 
 } // namespace
@@ -163,9 +171,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Real driver images on the emulated 386; figures per unit of work, the anchor "
-                "beside them\n(rep movsb counts one instruction per byte moved).\n\n");
-    std::printf("%-12s %-7s %-11s %8s %8s %7s %6s %7s %8s %7s   %s\n", "command", "driver", "unit",
-                "instr", "anchor", "ratio", "OUTs", "anchor", "VRAM", "anchor", "anchor is");
+                "or the floor\nbeside them (rep movsb counts one instruction per byte moved).\n");
     try {
         std::vector<const Workload*> all;
         for (const Workload& w : workloads) {
@@ -174,8 +180,15 @@ int main(int argc, char** argv) {
         for (const Workload& w : text_workloads) {
             all.push_back(&w);
         }
+        int table = -1; // 0: beside an anchor, 1: beside the floor
         for (const Workload* each : all) {
             const Workload& w = *each;
+            if (table != int{w.anchor_is_floor}) {
+                table = w.anchor_is_floor;
+                std::printf("\n");
+                print_header(w.anchor_is_floor ? "floor" : "anchor",
+                             w.anchor_is_floor ? "x floor" : "ratio");
+            }
             const Driver* d = nullptr;
             for (const Driver& candidate : drivers) {
                 if (std::strcmp(candidate.name, w.driver) == 0) {
@@ -183,13 +196,18 @@ int main(int argc, char** argv) {
                 }
             }
             const Figures now = measure(w, *d, images[w.driver]);
-            std::printf("%-12s %-7s %-11s %8.2f", w.command, w.driver, w.unit, now.instructions);
+            std::printf("%-14s %-7s %-10s %8.2f", w.command, w.driver, w.unit, now.instructions);
             if (w.anchor.instructions > 0) {
                 std::printf(" %8.2f", w.anchor.instructions);
             } else {
                 std::printf(" %8s", "-");
             }
-            print_ratio(w.anchor.instructions, now.instructions);
+            if (w.anchor.instructions > 0 && now.instructions > 0) {
+                print_ratio(w.anchor_is_floor ? now.instructions / w.anchor.instructions
+                                              : w.anchor.instructions / now.instructions);
+            } else {
+                print_ratio(0);
+            }
             std::printf(" %6.2f %7.2f %8.2f %7.2f   %s\n", now.outs, w.anchor.outs,
                         now.vram_accesses, w.anchor.vram_accesses, w.anchor_note);
         }

@@ -80,6 +80,29 @@ OMBREL_ADAPTER_API void vmem_write(std::uint16_t offset, std::uint8_t value);
 // this paints a run of bytes. The run stays inside the window: `offset` + `count` <= 10000h.
 OMBREL_ADAPTER_API void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count);
 
+// Copies the `count` bytes from A000h:`source` upwards to A000h:`dest` upwards through the
+// latches, one byte after the other: each read of source + i loads the latches and the write to
+// dest + i that follows stores them (write mode 1), first byte first, so that a copy one byte to
+// the right repeats the first byte along the run. Both runs stay inside the window.
+OMBREL_ADAPTER_API void vmem_copy_run(std::uint16_t source, std::uint16_t dest,
+                                      std::uint16_t count);
+
+// Glyph rows through the bit mask, for write mode 2: for each row r from 0 to kRows - 1 in
+// turn, graphics register 8 (the bit mask) takes rows[r], a read loads the latches, and `fg`
+// is written at A000h:`offset` + r x kPitch (wrapping inside the window). The whole row loop is
+// one primitive so that the real-mode binding keeps its registers across the rows. `rows`
+// points into the driver's own data (its fonts and scratch), never into far memory.
+//
+// vmem_paint_cell first opens the bit mask (FFh) and writes `bg` into the cell's last row,
+// A000h:`offset` + (kRows - 1) x kPitch, then reads that byte for every row, so each row takes
+// `fg` in its ink pixels and `bg` in the others. vmem_paint_rows reads the byte it then writes,
+// so the pixels outside the ink keep their colours.
+template <std::uint16_t kRows, std::uint16_t kPitch>
+void vmem_paint_cell(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg,
+                     std::uint8_t bg);
+template <std::uint16_t kRows, std::uint16_t kPitch>
+void vmem_paint_rows(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg);
+
 // --- Video BIOS (INT 10h) ---------------------------------------------------
 
 // INT 10h, AH = 00h, AL = `mode`: sets a BIOS video mode and clears the screen.
@@ -138,4 +161,32 @@ OMBREL_ADAPTER_API FarPtr own_far(const void* object);
 
 #if defined(OMBREL_DRIVER_REALMODE)
 #include "drivers/realmode/adapter_realmode.h" // the real-mode definitions
+#else
+namespace adapter {
+
+// The hosted glyph-row primitives: the same steps through the accessors above.
+template <std::uint16_t kRows, std::uint16_t kPitch>
+void vmem_paint_cell(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg,
+                     std::uint8_t bg) {
+    const auto last = static_cast<std::uint16_t>(offset + (kRows - 1) * kPitch);
+    gc_write(0x08, 0xFF);
+    vmem_write(last, bg);
+    for (std::uint16_t r = 0; r < kRows; ++r) {
+        gc_write(0x08, rows[r]);
+        (void)vmem_read(last);
+        vmem_write(static_cast<std::uint16_t>(offset + r * kPitch), fg);
+    }
+}
+
+template <std::uint16_t kRows, std::uint16_t kPitch>
+void vmem_paint_rows(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg) {
+    for (std::uint16_t r = 0; r < kRows; ++r) {
+        const auto at = static_cast<std::uint16_t>(offset + r * kPitch);
+        gc_write(0x08, rows[r]);
+        (void)vmem_read(at);
+        vmem_write(at, fg);
+    }
+}
+
+} // namespace adapter
 #endif

@@ -189,6 +189,13 @@ void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
     }
 }
 
+void vmem_copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_t count) {
+    vga::Adapter& display = machine().display();
+    for (; count != 0; --count, ++source, ++dest) {
+        display.memory_write(dest, display.memory_read(source));
+    }
+}
+
 void bios_set_mode(std::uint8_t mode) {
     machine().display().bios_set_mode(mode);
 }

@@ -20,9 +20,13 @@ constexpr std::uint8_t kCellTextAtPixel = 0x40;
 constexpr std::uint8_t kCellTextPixelCheckered = 0x20;
 
 // The bytes of a string, read one at a time from its far pointer.
+// Always inlined: the text loops read one a cell, and a call would cost more
+// than the read.
 struct FarBytes {
     adapter::FarPtr at;
-    std::uint8_t next() { return adapter::far_read8(at.segment, at.offset++); }
+    [[gnu::always_inline]] std::uint8_t next() {
+        return adapter::far_read8(at.segment, at.offset++);
+    }
 };
 
 // The glyph of `code`: codes 0-127 from `low`, 128-255 from `high`.

@@ -158,10 +158,7 @@ inline std::uint8_t paint_shifted_byte(std::uint16_t offset, std::uint8_t b, std
 // latches (write mode 1), first byte first, so an overlapping copy one byte
 // to the right repeats the first byte along the run.
 inline void copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) {
-        (void)latch_read(static_cast<std::uint16_t>(source + i));
-        vram_write(static_cast<std::uint16_t>(dest + i), 0);
-    }
+    adapter::vmem_copy_run(source, dest, count);
 }
 
 // Drawing commands.

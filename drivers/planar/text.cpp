@@ -21,34 +21,24 @@ std::uint16_t start_cell(std::uint16_t column, std::uint16_t row) {
 }
 
 // Prepared glyphs, the scratch of DrawCellText: the rows of the last code
-// prepared, and for the pixel-position path two bytes a row (the inverted
-// row, then FFh) in PutBitmap's source form.
+// prepared, and for the pixel-position path the bit masks of each row's ink
+// in the glyph's left byte column and in the one to its right.
 std::uint8_t cell_glyph[kGlyphRows];
-std::uint8_t pixel_glyph[2 * kGlyphRows];
-
-// Paints the cell at `offset` with `rows`: the background once into the
-// cell's last line, then every row through the latches of that line, so a
-// row costs one bit-mask write, one read and one write.
-void paint_cell_latched(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg,
-                        std::uint8_t bg) {
-    const auto last = static_cast<std::uint16_t>(offset + (kGlyphRows - 1) * kPitch);
-    set_bit_mask(0xFF);
-    vram_write(last, bg);
-    for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
-        set_bit_mask(rows[r]);
-        (void)latch_read(last);
-        vram_write(offset, fg);
-        offset = static_cast<std::uint16_t>(offset + kPitch);
-    }
-}
+std::uint8_t pixel_left[kGlyphRows];
+std::uint8_t pixel_right[kGlyphRows];
 
 // Paints one glyph row at `offset`: the background into the whole byte, then
-// the row's ink in the foreground over the latched background. The byte is
-// read before the background goes in, so that exclusive-or drawing combines
-// with what the screen held there.
-void paint_row(std::uint16_t offset, std::uint8_t row, std::uint8_t fg, std::uint8_t bg) {
+// the row's ink in the foreground over the latched background. In
+// exclusive-or drawing the byte is read before the background goes in, so
+// that the background combines with what the screen held there; replacing
+// needs no latches for a full bit mask.
+void paint_row(std::uint16_t offset, std::uint8_t row, std::uint8_t fg, std::uint8_t bg,
+               bool exclusive_or) {
     set_bit_mask(0xFF);
-    latch_update(offset, bg);
+    if (exclusive_or) {
+        (void)latch_read(offset);
+    }
+    vram_write(offset, bg);
     set_bit_mask(row);
     (void)latch_read(offset);
     vram_write(offset, fg);
@@ -60,12 +50,21 @@ void begin_write_mode_2() {
 }
 
 // DrawCellText at a pixel position: each glyph (sets A and B) painted like a
-// PutBitmap source of two bytes a row, so only its ink changes the screen.
+// PutBitmap source of two bytes a row (the inverted row, then FFh), so only
+// its ink changes the screen: shifted right by x mod 8, a row's ink falls
+// partly into the byte column to the right. Each row byte is read, so the
+// pixels outside the ink keep their colours.
 void cell_text_at_pixel(FarBytes text, std::uint8_t flags, std::uint8_t fg) {
     const std::uint16_t x = req_word(drv::kReqX1);
     const std::uint16_t y = req_word(drv::kReqY1);
     const std::uint16_t shift = x & 7;
     auto column = static_cast<std::uint16_t>(x >> 3);
+    const auto up = static_cast<std::uint16_t>(8 - shift);
+    // The ink each row keeps: all of it, or checkered.
+    const bool checkered = (flags & kCellTextPixelCheckered) != 0;
+    const std::uint8_t even_keep = checkered ? checker_row(0) : 0xFF;
+    const std::uint8_t odd_keep = checkered ? checker_row(1) : 0xFF;
+    static_assert(kGlyphRows % 2 == 0);
     std::uint16_t prepared = 0x100; // no code
     begin_write_mode_2();
     for (;;) {
@@ -78,23 +77,40 @@ void cell_text_at_pixel(FarBytes text, std::uint8_t flags, std::uint8_t fg) {
             continue;
         }
         if (code != prepared) {
+            // One shift of a row's ink into a word gives both bytes: the
+            // left byte column in the high byte, the right one in the low.
             const std::uint8_t* g = glyph_in(kSetA, kSetB, code);
-            for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
-                const std::uint8_t ink = (flags & kCellTextPixelCheckered) != 0
-                                             ? static_cast<std::uint8_t>(g[r] & checker_row(r))
-                                             : g[r];
-                pixel_glyph[2 * r] = static_cast<std::uint8_t>(~ink);
-                pixel_glyph[2 * r + 1] = 0xFF;
+            for (std::uint16_t r = 0; r < kGlyphRows; r = static_cast<std::uint16_t>(r + 2)) {
+                const auto even = static_cast<std::uint16_t>((g[r] & even_keep) << up);
+                const auto odd = static_cast<std::uint16_t>((g[r + 1] & odd_keep) << up);
+                pixel_left[r] = static_cast<std::uint8_t>(even >> 8);
+                pixel_right[r] = static_cast<std::uint8_t>(even);
+                pixel_left[r + 1] = static_cast<std::uint8_t>(odd >> 8);
+                pixel_right[r + 1] = static_cast<std::uint8_t>(odd);
             }
             prepared = code;
         }
+        // An aligned glyph (shift 0) has no ink in the byte column to its
+        // right; a glyph inside one bank is painted column by column.
         std::uint16_t line = start_line(y, column);
-        for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
-            std::uint8_t carry = 0xFF;
-            carry = paint_shifted_byte(line, pixel_glyph[2 * r], shift, carry, fg);
-            (void)paint_shifted_byte(static_cast<std::uint16_t>(line + 1), pixel_glyph[2 * r + 1],
-                                     shift, carry, fg);
-            line = next_line(line);
+        if (!kBanked || std::uint32_t{line} + (kGlyphRows - 1) * kPitch <= 0xFFFF) {
+            adapter::vmem_paint_rows<kGlyphRows, kPitch>(line, pixel_left, fg);
+            if (shift != 0) {
+                adapter::vmem_paint_rows<kGlyphRows, kPitch>(static_cast<std::uint16_t>(line + 1),
+                                                             pixel_right, fg);
+            }
+        } else {
+            // The glyph crosses into the second bank: row by row, each line
+            // step switching the bank where it carries.
+            for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
+                set_bit_mask(pixel_left[r]);
+                latch_update(line, fg);
+                if (shift != 0) {
+                    set_bit_mask(pixel_right[r]);
+                    latch_update(static_cast<std::uint16_t>(line + 1), fg);
+                }
+                line = next_line(line);
+            }
         }
         ++column;
     }
@@ -120,9 +136,15 @@ void cmd_draw_cell_text() {
         return;
     }
     std::uint16_t offset = start_cell(req_word(drv::kReqX1), req_word(drv::kReqY1));
-    std::uint16_t underlines = 0;
+    bool underline = false;
+    // A glyph without underline or checker is painted from the font itself.
+    bool from_font = flags == 0;
     std::uint16_t prepared = 0x100; // no code
     const std::uint8_t* rows = cell_glyph;
+    // The fonts of codes 0-127 and 128-255 for the whole string, as
+    // cell_text_glyph chooses them.
+    const std::uint8_t* const low_set = glyph_of(kSetA, 0);
+    const std::uint8_t* const high_set = cell_text_glyph(0x80);
     begin_write_mode_2();
     for (;;) {
         const std::uint8_t code = text.next();
@@ -132,7 +154,8 @@ void cmd_draw_cell_text() {
         if (code == kTextEscape) {
             const std::uint8_t argument = text.next();
             if (argument == kUnderlineToggle) {
-                ++underlines;
+                underline = !underline;
+                from_font = flags == 0 && !underline;
                 prepared = 0x100;
             } else {
                 fg = argument & 0x0F;
@@ -140,17 +163,18 @@ void cmd_draw_cell_text() {
             continue;
         }
         if (code != prepared) {
-            // A glyph without underline or checker is painted from the font itself.
-            const bool underline = (underlines & 1) != 0;
-            if (flags == 0 && !underline) {
-                rows = cell_text_glyph(code);
+            if (from_font) {
+                rows = (code < 0x80 ? low_set : high_set) + (code & 0x7F) * kGlyphRows;
             } else {
                 prepare_cell_glyph(cell_glyph, code, flags, underline);
                 rows = cell_glyph;
             }
             prepared = code;
         }
-        paint_cell_latched(offset, rows, fg, bg);
+        // The background once into the cell's last line, then every row
+        // through the latches of that line: a row costs one bit-mask write,
+        // one read and one write.
+        adapter::vmem_paint_cell<kGlyphRows, kPitch>(offset, rows, fg, bg);
         ++offset;
     }
     set_bit_mask(0xFF);
@@ -220,7 +244,7 @@ void cmd_draw_styled_text() {
                                                            : glyph_in(kSetD, kSetE, code);
         std::uint16_t offset = start_line(line, column);
         for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
-            paint_row(offset, styled_row(g[r], r, style), fg, bg);
+            paint_row(offset, styled_row(g[r], r, style), fg, bg, false);
             offset = static_cast<std::uint16_t>(offset + kPitch);
         }
         ++column;
@@ -284,7 +308,7 @@ void cmd_draw_field_text() {
                 if (item == cursor && (block_cursor || r == rows - 1)) {
                     row = 0;
                 }
-                paint_row(offset, row, fg, bg);
+                paint_row(offset, row, fg, bg, exclusive_or);
                 offset = next_line(offset);
             }
             ++column;
@@ -321,13 +345,7 @@ void cmd_fill_cells() {
         vram_write(offset, bg);
         offset = static_cast<std::uint16_t>(offset + kPitch);
     }
-    offset = first;
-    for (std::uint16_t r = 0; r < kGlyphRows; ++r) {
-        set_bit_mask(g[r]);
-        (void)latch_read(offset);
-        vram_write(offset, fg);
-        offset = static_cast<std::uint16_t>(offset + kPitch);
-    }
+    adapter::vmem_paint_rows<kGlyphRows, kPitch>(first, g, fg);
 
     set_mode(kWriteMode1);
     set_map_mask(0x0F);

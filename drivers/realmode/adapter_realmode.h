@@ -89,6 +89,67 @@ inline void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
                  : "memory");
 }
 
+// The same string move from one run to another: DS:SI reads through the read bank, ES:DI writes
+// through the write bank.
+inline void vmem_copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_t count) {
+    std::uint16_t window;
+    asm volatile("movw %%gs, %w3\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movw %w3, %%ds\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "+S"(source), "+D"(dest), "+c"(count), "=&r"(window)
+                 :
+                 : "memory");
+}
+
+// The glyph rows, unrolled by the assembler: AL holds the bit-mask index and DX the graphics
+// port for all rows, so a row is its four instructions: the row's byte into AH, the OUT, the
+// read that loads the latches (into AH, which the next row reloads), the write. The 16-bit
+// addressing wraps inside the window as the offsets do. The row pointer is an offset in the
+// driver's data segment, DS.
+template <std::uint16_t kRows, std::uint16_t kPitch>
+inline void vmem_paint_cell(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg,
+                            std::uint8_t bg) {
+    asm volatile("movw $0xFF08, %%ax\n\t"
+                 "outw %%ax, %%dx\n\t"
+                 "movb %%ch, %%gs:(%c[count]-1)*%c[pitch](%%di)\n\t"
+                 ".set .Lglyph_row, 0\n\t"
+                 ".rept %c[count]\n\t"
+                 "movb .Lglyph_row(%%si), %%ah\n\t"
+                 "outw %%ax, %%dx\n\t"
+                 "movb %%gs:(%c[count]-1)*%c[pitch](%%di), %%ah\n\t"
+                 "movb %%cl, %%gs:.Lglyph_row*%c[pitch](%%di)\n\t"
+                 ".set .Lglyph_row, .Lglyph_row + 1\n\t"
+                 ".endr"
+                 :
+                 : "S"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(rows))),
+                   "D"(offset), "c"(static_cast<std::uint16_t>(fg | bg << 8)),
+                   "d"(std::uint16_t{0x3CE}), [count] "i"(kRows), [pitch] "i"(kPitch)
+                 : "ax", "memory");
+}
+
+template <std::uint16_t kRows, std::uint16_t kPitch>
+inline void vmem_paint_rows(std::uint16_t offset, const std::uint8_t* rows, std::uint8_t fg) {
+    asm volatile("movb $0x08, %%al\n\t"
+                 ".set .Lglyph_row, 0\n\t"
+                 ".rept %c[count]\n\t"
+                 "movb .Lglyph_row(%%si), %%ah\n\t"
+                 "outw %%ax, %%dx\n\t"
+                 "movb %%gs:.Lglyph_row*%c[pitch](%%di), %%ah\n\t"
+                 "movb %%cl, %%gs:.Lglyph_row*%c[pitch](%%di)\n\t"
+                 ".set .Lglyph_row, .Lglyph_row + 1\n\t"
+                 ".endr"
+                 :
+                 : "S"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(rows))),
+                   "D"(offset), "c"(fg),
+                   "d"(std::uint16_t{0x3CE}), [count] "i"(kRows), [pitch] "i"(kPitch)
+                 : "ax", "memory");
+}
+
 namespace realmode {
 
 // INT 10h with AX, BX, CX, DX as given. The BIOS may change BP, SI, DI, DS and ES; they are

@@ -183,6 +183,42 @@ TEST_P(PlanarText, CellTextAtAPixelChangesOnlyInk) {
     EXPECT_EQ(d().graphics_register(8), 0xFF);
 }
 
+// Every shift of a glyph against the byte columns, and on drvv7 the rows that
+// cross from the first bank into the second at line 512: the ink lands in
+// the two bytes a row covers, the pixels around it keep their colours.
+TEST_P(PlanarText, CellTextAtAPixelEveryShiftAndAcrossTheBanks) {
+    const bool banked = GetParam().pitch == 128;
+    const int height = banked ? 768 : 350;
+    struct Place {
+        int y;
+        const char* what;
+    };
+    const Place places[] = {
+        {40, "inside a bank"},
+        {banked ? 505 : height - rows(), banked ? "across the banks" : "bottom"},
+        {banked ? 497 : 100, banked ? "ending on line 512" : "middle"}};
+    for (const Place& place : places) {
+        for (int shift = 0; shift < 8; ++shift) {
+            const int x = 64 + shift;
+            h->fill(0, static_cast<std::uint16_t>(place.y - 1), 300,
+                    static_cast<std::uint16_t>(place.y + rows()), 6);
+            cell_text(0x40, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(place.y),
+                      0x0002, text("W@"));
+            for (int r = -1; r <= rows(); ++r) {
+                for (int px = x - 8; px < x + 24; ++px) {
+                    const int glyph = (px - x) / 8;
+                    const bool inside = r >= 0 && r < rows() && px >= x && px < x + 16;
+                    const bool ink = inside && (glyph_row(rows(), kA, glyph == 0 ? 'W' : '@', r) >>
+                                                (7 - (px - x) % 8)) &
+                                                   1;
+                    ASSERT_EQ(d().pixel(px, place.y + r), ink ? 2 : 6)
+                        << place.what << ", shift " << shift << ", row " << r << ", x " << px;
+                }
+            }
+        }
+    }
+}
+
 // DrawStyledText: the style bits in their order of application.
 TEST_P(PlanarText, StyledTextStylesAndFonts) {
     const int n = rows();

@@ -27,14 +27,16 @@ inline std::vector<std::uint8_t> text(std::initializer_list<std::uint8_t> bytes)
 
 inline std::vector<Step> cell_text() {
     return {
-        open,
-        call(req(drv::kCmdFillRect, 0, 0, 0, 300, 100, 3)),
+        open, call(req(drv::kCmdFillRect, 0, 0, 0, 300, 100, 3)),
         call(req(drv::kCmdDrawCellText, 0, 3, 2, 0, 0, 0x0107), text({'A', 'B'})),
         call(req(drv::kCmdDrawCellText, 0, 10, 1, 0, 0, 0x0002),
              text({1, 0xFF, 'A', 1, 0xFF, 'B', 1, 0x0C, 'C', 'C', 0xC9})),
         call(req(drv::kCmdDrawCellText, 1, 0, 4, 0, 0, 0x0F00), text({1, 0xFF, 'W', 'W'})),
         call(req(drv::kCmdDrawCellText, 0x40, 13, 7, 0, 0, 0x0F05), text({'H', 1, 9, 'H', 0xC9})),
         call(req(drv::kCmdDrawCellText, 0x60, 101, 50, 0, 0, 0x000F), text({'M', 'M'})),
+        // Aligned to a byte column, and (on drvv7) across the bank boundary at line 512.
+        call(req(drv::kCmdDrawCellText, 0x40, 16, 20, 0, 0, 0x000A), text({'A', 'g'})),
+        call(req(drv::kCmdDrawCellText, 0x60, 61, 505, 0, 0, 0x000C), text({'W', '@'})),
         call(req(drv::kCmdSelectUpperSet, 1)),
         call(req(drv::kCmdDrawCellText, 0, 0, 6, 0, 0, 0x000E), text({0xC9, 0xFF, 'x'}))};
 }
