@@ -57,7 +57,7 @@ std::string check_image(const std::string& path) {
     std::optional<fat::Volume> volume;
     std::string error = read_volume(fd, volume);
     ::close(fd);
-    return error.empty() ? "" : path + ": " + error;
+    return error.empty() ? "" : path + ": not a folder nor a FAT disk image (" + error + ")";
 }
 
 void Machine::open_image(Drive& drive) {
