@@ -347,14 +347,14 @@ Status Volume::free_slot(uint32_t directory, uint32_t& offset, uint32_t& index) 
     }
     if (directory == root_directory)
         return Status::Full;
-    uint32_t added = allocate();
-    if (!added)
-        return Status::Full;
     std::vector<uint32_t> clusters;
     if (Status s = chain(directory, "a directory", clusters); s != Status::Ok)
         return s;
-    // The new cluster is marked as an end already, so the chain ends there
-    // once the old end points to it; the walk above stopped before it.
+    uint32_t added = allocate();
+    if (!added)
+        return Status::Full;
+    // The new cluster is marked as an end already: linked after the old
+    // end, it ends the directory's chain.
     set_fat_entry(clusters.back(), added);
     uint32_t at = cluster_offset(added);
     std::memset(&image_[at], 0, layout_.cluster_bytes());
@@ -439,6 +439,8 @@ Status Volume::write(Entry& file, uint32_t offset, const void* data, uint32_t co
     uint32_t cluster_bytes = layout_.cluster_bytes();
     if (uint64_t{clusters.size()} * cluster_bytes < file.size)
         return damaged("the cluster chain of " + file.name + " is shorter than its size");
+    if (count == 0)
+        return Status::Ok; // nothing to place: no cluster is taken for it
     uint64_t end = uint64_t{offset} + count;
     uint64_t wanted = (end + cluster_bytes - 1) / cluster_bytes;
     while (clusters.size() < wanted) {
@@ -475,7 +477,7 @@ Status Volume::write(Entry& file, uint32_t offset, const void* data, uint32_t co
         touch(at, n);
         written += n;
     }
-    if (count > 0)
+    if (count > 0) // a full disk that took nothing leaves the size as it was
         file.size = std::max(file.size, offset + count);
     return store(file);
 }

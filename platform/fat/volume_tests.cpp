@@ -141,6 +141,9 @@ TEST(Volume, WhatItWritesPassesFsckAndReadsBackWithTheHostTools) {
               Status::Ok);
     uint32_t done = 0;
     ASSERT_EQ(volume.write(e, 3000, "end", 3, done), Status::Ok);
+    // A write of nothing far past the end takes no cluster and keeps the size.
+    ASSERT_EQ(volume.write(e, 9000, "", 0, done), Status::Ok);
+    EXPECT_EQ(e.size, 3003u);
 
     // Only the changed ranges go back, into the original file.
     auto changes = volume.take_changes();
