@@ -3,7 +3,7 @@
 # folders become 1.44M images (mkfs.fat and mcopy), and the install from the
 # images must leave C: byte for byte as the install from the folders does.
 # Installed onto a FAT16 image as C:, the disk passes fsck.fat and holds the
-# same files.
+# same files, and so does a working disk made on an image (Floppy Disk output).
 #   install_demo_images.sh INSTALL MKDIST SOURCE_DIR
 set -eu
 install=$1
@@ -52,4 +52,15 @@ mcopy -i "$tmp/c.img" -s -n -Q -m '::*' "$tmp/c-fat16"
 diff -r "$tmp/c-folders" "$tmp/c-fat16" || { echo "FAIL: C: differs on the FAT16 image"; exit 1; }
 mdir -i "$tmp/c.img" ::/OMBREL/MANUAL.TXT | grep -q "1991-03-14  10:30" ||
     { mdir -i "$tmp/c.img" ::/OMBREL; echo "FAIL: MANUAL.TXT has the wrong date on the image"; exit 1; }
+
+# Floppy Disk output: the working disk is an image in a removable C:.
+mkfs.fat -C "$tmp/work1.img" 1440 >/dev/null
+mkfs.fat -C "$tmp/work2.img" 1440 >/dev/null
+keys='{Enter}{Enter}{Enter}{Enter}{Down}{Enter}{Enter}{Enter}{Ctrl-F4}{Enter}{Ctrl-F4}{Enter}{Enter}{Enter}{Enter}'
+run working --floppy "A=$tmp/disk1.img,$tmp/disk2.img" --floppy "C=$tmp/work1.img,$tmp/work2.img"
+fsck.fat -n "$tmp/work1.img" >"$tmp/fsck.txt" 2>&1 || { cat "$tmp/fsck.txt"; echo "FAIL: work1.img does not pass fsck.fat"; exit 1; }
+mkdir "$tmp/c-work"
+mcopy -i "$tmp/work1.img" -s -n -Q -m '::*' "$tmp/c-work"
+[ -s "$tmp/c-work/DISK.ID" ] || { echo "FAIL: the working disk has no DISK.ID"; exit 1; }
+diff -r "$tmp/c-folders/OMBREL" "$tmp/c-work/OMBREL" || { echo "FAIL: the working disk differs"; exit 1; }
 echo "PASS"
