@@ -90,8 +90,9 @@ std::vector<MappedFolder> mapped_folders(const LaunchOptions& options) {
     return folders;
 }
 
-// Every folder is one, and no folder is two drives or two disks: one folder
-// under two names would change under the installer's feet.
+// Every folder is one (or an image file, which the machine reads), and no
+// folder is two drives or two disks: one folder under two names would change
+// under the installer's feet.
 std::string check_folders(const LaunchOptions& options) {
     namespace fs = std::filesystem;
     const std::vector<MappedFolder> folders = mapped_folders(options);
@@ -99,9 +100,9 @@ std::string check_folders(const LaunchOptions& options) {
         std::error_code error;
         const fs::file_status status = fs::status(folders[i].folder, error);
         if (!fs::exists(status))
-            return folders[i].option + ": no such folder";
-        if (!fs::is_directory(status))
-            return folders[i].option + ": not a folder";
+            return folders[i].option + ": no such folder or image";
+        if (!fs::is_directory(status) && !fs::is_regular_file(status))
+            return folders[i].option + ": not a folder nor an image";
         for (size_t j = 0; j < i; ++j)
             if (fs::equivalent(folders[i].folder, folders[j].folder, error))
                 return folders[i].option + ": the folder is mapped already by " +
@@ -118,10 +119,11 @@ std::string version_text() {
 
 std::string usage_text() {
     return "usage: install [options]\n"
-           "  --drive L=DIR          a fixed disk L: in folder DIR\n"
-           "  --floppy L=DIR[,DIR]   a removable drive L: with its disks, the first inserted;\n"
-           "                         DIR@1.44M sets a disk's capacity (360K, 720K, 1.2M,\n"
-           "                         1.44M), DIR:ro write-protects it\n"
+           "  --drive L=DIR          a fixed disk L: in folder DIR, or in a FAT image file\n"
+           "  --floppy L=DIR[,DIR]   a removable drive L: with its disks, the first inserted,\n"
+           "                         each a folder or a FAT12 image file (disk1.img);\n"
+           "                         DIR@1.44M sets a folder's capacity (360K, 720K, 1.2M,\n"
+           "                         1.44M), DIR:ro write-protects a disk\n"
            "  --start L:\\DIR         the current drive and directory at start (default A:\\)\n"
            "  --type KEYS            keys typed in first: text, {Enter}, {Esc}, {F1}, {Down},\n"
            "                         {Ctrl-F4} (next disk), {Break}; {Ahead} or {Ahead:TEXT}\n"
@@ -244,13 +246,18 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
 std::string configure_machine(const LaunchOptions& options, pc::Machine& machine) {
     if (std::string error = check_folders(options); !error.empty())
         return error;
+    std::string option; // the option of the drive being mapped
     try {
-        for (const auto& [letter, folder] : options.fixed_drives)
+        for (const auto& [letter, folder] : options.fixed_drives) {
+            option = "--drive " + std::string(1, letter) + ": ";
             machine.map_fixed(letter, folder);
-        for (const auto& [letter, media] : options.removable_drives)
+        }
+        for (const auto& [letter, media] : options.removable_drives) {
+            option = "--floppy " + std::string(1, letter) + ": ";
             machine.map_removable(letter, media);
+        }
     } catch (const std::invalid_argument& e) {
-        return e.what();
+        return option + e.what();
     }
     for (const auto& [name, value] : options.environment)
         machine.set_env(name, value);

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     try {
         int status = host::run_program(machine, install_main);
         terminal.reset();
+        for (const std::string& fault : machine.medium_faults())
+            std::cerr << "install: " << fault << "\n";
         const std::string& screen = machine.screen_at_last_key();
         const host::RunOutcome outcome = host::judge_outcome(screen);
         if (options.headless)
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
         return exec_program(request);
     } catch (const pc::InputExhausted& e) {
         terminal.reset();
+        for (const std::string& fault : machine.medium_faults())
+            std::cerr << "install: " << fault << "\n";
         std::cerr << "install: " << e.what();
         if (const host::RunOutcome shown = host::judge_outcome(e.screen_text);
             shown.outcome == host::Outcome::Failed && !host::screen_error(e.screen_text).empty())

@@ -1,7 +1,10 @@
 // Drives A: to Z: as folders of the host: a fixed disk is one folder, a
 // removable drive holds a list of media (each a folder) of which one or none
-// is inserted.
+// is inserted. A medium may be an image file of a FAT volume instead of a
+// folder; the drive then holds the image's volume while it is inserted.
 #pragma once
+
+#include "platform/fat/volume.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,12 +18,13 @@ namespace pc {
 enum class Capacity : uint8_t { Folder, K360, K720, M1_2, M1_44 };
 
 struct Medium {
-    std::string folder;
+    std::string folder; // the folder, or the image file
     bool write_protected = false;
     Capacity capacity = Capacity::Folder;
     // A test's "fill the medium": the total size it behaves as having, in
     // bytes (0: its nominal capacity, or the host's space for a folder).
     uint64_t fill_total = 0;
+    bool image = false; // an image file of a FAT volume (found when the drive is mapped)
 };
 
 // Parses "360K", "720K", "1.2M" or "1.44M" (any case).
@@ -41,6 +45,12 @@ struct Drive {
     int root_fd = -1;          // the inserted medium's folder, open
     std::string root_path;     // and its absolute host path
     std::string cwd;           // current directory, "" for the root, else "\DIR\SUB"
+    // The inserted medium when it is an image: its volume, the image file
+    // open to write changes back, and why the image cannot serve ("" when
+    // it can: damage found on insertion, or met since).
+    std::optional<fat::Volume> volume;
+    int image_fd = -1;
+    std::string image_fault;
 
     const Medium* medium() const { return inserted >= 0 ? &media[inserted] : nullptr; }
 };

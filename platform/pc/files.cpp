@@ -104,6 +104,8 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
     std::vector<std::string> components;
     if (!hostfs::split_dos_path(d.cwd, rest, components))
         return false;
+    if (d.volume)
+        return resolve_on_image(r, components);
     if (components.empty()) {
         // The root itself: exists as a folder, holds no name.
         r.parent_fd = fcntl(d.root_fd, F_DUPFD_CLOEXEC, 0);
@@ -171,6 +173,8 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
     f->access = access;
     f->translation = translation;
     f->device = r.device;
+    if (r.device == hostfs::Device::None && drives_[r.drive]->volume)
+        return image_open(r, std::move(f));
     if (r.device == hostfs::Device::None) {
         if (host_fault(HostOp::Open))
             return critical(r.drive, general_failure) ? 0 : -1;
@@ -202,6 +206,8 @@ int Machine::create(const std::string& path, DosTranslation translation) {
     f->access = DOS_READWRITE;
     f->translation = translation;
     f->device = r.device;
+    if (r.device == hostfs::Device::None && drives_[r.drive]->volume)
+        return image_create(r, std::move(f));
     if (r.device == hostfs::Device::None) {
         if (host_fault(HostOp::Open))
             return critical(r.drive, general_failure) ? 0 : -1;
@@ -261,7 +267,7 @@ int Machine::read(int handle, void* buffer, unsigned count) {
     if (host_fault(HostOp::Read))
         return critical(f->drive, general_failure) ? 0 : -1;
     if (f->translation == DOS_BINARY) {
-        ssize_t n = ::read(f->fd, buffer, count);
+        int64_t n = raw_read(*f, buffer, count);
         return n < 0 ? (critical(f->drive, general_failure), -1) : static_cast<int>(n);
     }
 
@@ -299,7 +305,7 @@ int Machine::read(int handle, void* buffer, unsigned count) {
 int Machine::next_text_byte(OpenFile& f) {
     if (f.ahead_pos == f.ahead.size()) {
         f.ahead.resize(read_ahead_bytes);
-        ssize_t n = ::read(f.fd, f.ahead.data(), f.ahead.size());
+        int64_t n = raw_read(f, f.ahead.data(), f.ahead.size());
         f.ahead.resize(n > 0 ? static_cast<size_t>(n) : 0);
         f.ahead_pos = 0;
         if (n < 0)
@@ -310,11 +316,17 @@ int Machine::next_text_byte(OpenFile& f) {
     return static_cast<unsigned char>(f.ahead[f.ahead_pos++]);
 }
 
+int64_t Machine::raw_read(OpenFile& f, void* buffer, size_t count) {
+    return f.on_image ? image_read(f, buffer, count) : ::read(f.fd, buffer, count);
+}
+
 // Puts the host's file position back where the program's is, before anything
 // else than a text read uses it.
 void Machine::drop_read_ahead(OpenFile& f) {
     size_t unread = f.ahead.size() - f.ahead_pos;
-    if (unread)
+    if (unread && f.on_image)
+        f.position -= static_cast<uint32_t>(unread);
+    else if (unread)
         lseek(f.fd, -static_cast<off_t>(unread), SEEK_CUR);
     f.ahead.clear();
     f.ahead_pos = 0;
@@ -322,8 +334,8 @@ void Machine::drop_read_ahead(OpenFile& f) {
 
 uint64_t Machine::limited_total(const Drive& d) const {
     const Medium* m = d.medium();
-    if (!m)
-        return 0;
+    if (!m || d.volume)
+        return 0; // an image's free space is its free clusters
     if (m->fill_total)
         return m->fill_total;
     if (m->capacity == Capacity::Folder)
@@ -378,6 +390,12 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         data = translated.data();
     }
     size_t want = f->translation == DOS_TEXT ? translated.size() : count;
+    size_t done = 0;
+    if (f->on_image) {
+        if (!image_write(*f, data, want, done))
+            return -1;
+        want = done; // a full image took what fit in its free clusters
+    }
 
     // A medium with a fixed size takes what fits in its free clusters.
     const Drive& d = *drives_[f->drive];
@@ -394,7 +412,6 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         want = std::min<uint64_t>(want, room);
     }
 
-    size_t done = 0;
     while (done < want) {
         ssize_t n = ::write(f->fd, data + done, want - done);
         if (n < 0) {
@@ -424,6 +441,10 @@ int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
     OpenFile* f = file(handle);
     if (!f)
         return -1;
+    if (f->on_image) {
+        drop_read_ahead(*f);
+        return image_seek(*f, offset, from);
+    }
     if (f->fd < 0)
         return 0;
     drop_read_ahead(*f);
@@ -450,6 +471,8 @@ int Machine::truncate(int handle) {
     if (host_fault(HostOp::Write))
         return critical(f->drive, general_failure) ? 0 : -1;
     drop_read_ahead(*f);
+    if (f->on_image)
+        return image_truncate(*f);
     off_t position = lseek(f->fd, 0, SEEK_CUR);
     if (position < 0 || ftruncate(f->fd, position) != 0)
         return critical(f->drive, general_failure) ? 0 : -1;
@@ -463,6 +486,13 @@ int Machine::close(int handle) {
         return -1;
     OpenFile& f = *it->second;
     int rc = 0;
+    if (f.on_image) {
+        bool failed = host_fault(HostOp::Close);
+        int drive = f.drive;
+        rc = failed ? 0 : image_close(f);
+        files_.erase(it);
+        return failed ? (critical(drive, general_failure) ? 0 : -1) : rc;
+    }
     if (f.fd >= 0) {
         if (host_fault(HostOp::Close)) {
             // The handle is gone all the same; what was written stays written.
@@ -489,11 +519,12 @@ int Machine::commit(int handle) {
     OpenFile* f = file(handle);
     if (!f)
         return -1;
-    if (f->fd < 0)
+    if (f->fd < 0 && !f->on_image)
         return 0;
     if (!handle_medium_ready(*f, false))
         return -1;
-    if (host_fault(HostOp::Commit) || fsync(f->fd) != 0)
+    // An image is written back at every call already.
+    if (host_fault(HostOp::Commit) || (!f->on_image && fsync(f->fd) != 0))
         return critical(f->drive, general_failure) ? 0 : -1;
     return 0;
 }
@@ -509,6 +540,8 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return -1; // not the same device
     if (host_fault(HostOp::Rename))
         return critical(a.drive, general_failure) ? 0 : -1;
+    if (drives_[a.drive]->volume)
+        return image_rename(a, b);
     hostfs::NameIndex::Edit from_edit = names_.begin_edit(a.parent_fd);
     hostfs::NameIndex::Edit to_edit = names_.begin_edit(b.parent_fd);
     int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
@@ -524,6 +557,8 @@ int Machine::remove(const std::string& path) {
     Resolved r;
     if (!resolve(path, r, true) || !r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
+    if (drives_[r.drive]->volume)
+        return image_remove(r);
     struct stat st {};
     if (fstatat(r.parent_fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
         return -1;
@@ -561,7 +596,7 @@ int Machine::access(const std::string& path) {
     }
     if (!r.exists)
         return 0;
-    if (r.device != hostfs::Device::None || r.name.empty())
+    if (r.device != hostfs::Device::None || r.name.empty() || drives_[r.drive]->volume)
         return 1;
     int fd =
         hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_PATH, 0);
@@ -579,6 +614,9 @@ int64_t Machine::get_ftime(int handle) {
     OpenFile* f = file(handle);
     if (!f)
         return -1;
+    if (f->on_image)
+        return f->time_set ? static_cast<int64_t>(f->date) << 16 | f->time
+                           : static_cast<int64_t>(f->entry.date) << 16 | f->entry.time;
     if (f->fd < 0) {
         // A device has no directory entry: DOS gives the time of day.
         uint16_t date = 0, time = 0;
@@ -600,7 +638,7 @@ int Machine::set_ftime(int handle, uint16_t date, uint16_t time) {
     OpenFile* f = file(handle);
     if (!f)
         return -1;
-    if (f->fd < 0)
+    if (f->fd < 0 && !f->on_image)
         return 0; // a device keeps no stamp, and DOS does not complain
     if (!medium_ready(f->drive, true))
         return -1;
@@ -616,6 +654,8 @@ int Machine::find_first(const std::string& path, uint8_t attribute_mask, DosFind
     Resolved r;
     if (!resolve(path, r, false) || !r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
+    if (drives_[r.drive]->volume)
+        return image_find(r, attribute_mask, found);
     int fd =
         hostfs::open_beneath(drives_[r.drive]->root_fd, r.parent_fd, r.parent, r.name, O_RDONLY, 0);
     if (fd < 0)
@@ -699,6 +739,8 @@ int Machine::mkdir(const std::string& path) {
     Resolved r;
     if (!resolve(path, r, true) || r.exists || r.name.empty() || r.device != hostfs::Device::None)
         return -1;
+    if (drives_[r.drive]->volume)
+        return image_mkdir(r);
     hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
     int rc = mkdirat(r.parent_fd, r.name.c_str(), 0777) == 0 ? 0 : -1;
     names_.end_edit(edit, rc == 0 ? r.name : "", "");
@@ -715,10 +757,17 @@ int Machine::chdir(const std::string& path) {
     std::vector<std::string> components;
     if (!hostfs::split_dos_path(d.cwd, rest, components))
         return -1;
-    int fd = hostfs::open_directory(names_, d.root_fd, components);
-    if (fd < 0)
-        return -1;
-    ::close(fd);
+    if (d.volume) {
+        uint32_t directory = 0;
+        fat::Status status = d.volume->directory(components, directory);
+        if (status != fat::Status::Ok)
+            return status == fat::Status::Damaged ? (image_ok(drive, status), -1) : -1;
+    } else {
+        int fd = hostfs::open_directory(names_, d.root_fd, components);
+        if (fd < 0)
+            return -1;
+        ::close(fd);
+    }
     d.cwd.clear();
     for (const auto& c : components)
         d.cwd += "\\" + upper(c);
@@ -733,6 +782,8 @@ DosDiskFree Machine::disk_free(int drive) {
         return invalid;
     const Drive& d = *drives_[index];
     const Medium& m = *d.medium();
+    if (d.volume)
+        return image_disk_free(d);
     if (uint64_t total = limited_total(d)) {
         uint32_t cluster = cluster_of(m);
         DiskGeometry g = m.capacity == Capacity::Folder ? DiskGeometry{1, 512, 0}

@@ -142,6 +142,7 @@ void Machine::restart() {
     in_break_ = false;
     key_taken_ = false;
     faults_.clear();
+    medium_faults_.clear();
     kill_countdown_ = kill_at_ = 0;
     install_memory_image();
     set_video_mode(profile_.start_mode);
@@ -151,9 +152,12 @@ Machine::~Machine() {
     for (auto& [handle, f] : files_)
         if (f->fd >= 0)
             ::close(f->fd);
-    for (auto& d : drives_)
+    for (auto& d : drives_) {
         if (d && d->root_fd >= 0)
             ::close(d->root_fd);
+        if (d && d->image_fd >= 0)
+            ::close(d->image_fd);
+    }
     for (auto& [block, size] : heap_)
         std::free(block);
     if (bound == this)
@@ -168,9 +172,18 @@ void Machine::open_root(Drive& drive) {
     drive.root_fd = -1;
     drive.root_path.clear();
     drive.cwd.clear();
+    if (drive.image_fd >= 0)
+        ::close(drive.image_fd);
+    drive.image_fd = -1;
+    drive.volume.reset();
+    drive.image_fault.clear();
     const Medium* medium = drive.medium();
     if (!medium)
         return;
+    if (medium->image) {
+        open_image(drive);
+        return;
+    }
     drive.root_fd = ::open(medium->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (drive.root_fd < 0)
         throw std::invalid_argument("cannot open folder " + medium->folder + ": " +
@@ -191,14 +204,28 @@ void Machine::map_removable(char letter, const std::vector<Medium>& media) {
         throw std::invalid_argument(std::string("no drive letter: ") + letter);
     if (drives_[index])
         throw std::invalid_argument(std::string("drive ") + upper(letter) + ": is mapped twice");
-    for (const Medium& m : media) {
+    std::vector<Medium> checked = media;
+    for (Medium& m : checked) {
         struct stat st {};
+        if (::stat(m.folder.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            // An image: its boot sector must describe a volume now, not
+            // when the installer first reads it.
+            if (std::string error = check_image(m.folder); !error.empty())
+                throw std::invalid_argument(error);
+            if (m.capacity != Capacity::Folder)
+                throw std::invalid_argument(m.folder + ": an image has the capacity its boot "
+                                                       "sector gives");
+            m.image = true;
+            if (::access(m.folder.c_str(), W_OK) != 0)
+                m.write_protected = true; // a read-only image file is a protected disk
+            continue;
+        }
         if (::stat(m.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw std::invalid_argument("no such folder: " + m.folder);
     }
     auto drive = std::make_unique<Drive>();
     drive->removable = true;
-    drive->media = media;
+    drive->media = checked;
     drive->inserted = media.empty() ? -1 : 0;
     open_root(*drive);
     drives_[index] = std::move(drive);
@@ -329,6 +356,8 @@ bool Machine::medium_ready(int drive, bool for_write) {
     const Drive& d = *drives_[drive];
     if (!d.medium())
         return critical(drive, 2); // drive not ready
+    if (!d.image_fault.empty())
+        return image_failure(drive, d.image_fault);
     if (for_write && d.medium()->write_protected)
         return critical(drive, 0); // write protect
     return true;

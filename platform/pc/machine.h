@@ -120,6 +120,9 @@ class Machine {
     // from now, before that operation takes place.
     void kill_at_host_op(int count);
     const Drive* drive(char letter) const;
+    // Damage met on image media, each once: "disk1.img: the cluster chain of
+    // README.TXT loops". Each also reached the program as a general failure.
+    const std::vector<std::string>& medium_faults() const { return medium_faults_; }
     std::vector<char> mapped_drives() const;
     std::string describe_drive(char letter) const;
 
@@ -197,6 +200,28 @@ class Machine {
     bool medium_ready(int drive, bool for_write);
     bool handle_medium_ready(const OpenFile& file, bool for_write);
     void open_root(Drive& drive);
+    // Media that are images (image_media.cpp): the same services on the
+    // image's volume.
+    void open_image(Drive& drive);
+    bool image_failure(int drive, const std::string& what);
+    void note_medium_fault(int drive, const std::string& what);
+    bool image_ok(int drive, fat::Status status);
+    bool write_back(int drive);
+    bool resolve_on_image(Resolved& r, std::vector<std::string>& components);
+    int image_open(Resolved& r, std::unique_ptr<OpenFile> file);
+    int image_create(Resolved& r, std::unique_ptr<OpenFile> file);
+    int64_t image_read(OpenFile& file, void* buffer, size_t count);
+    bool image_write(OpenFile& file, const char* data, size_t count, size_t& done);
+    int64_t image_seek(OpenFile& file, int32_t offset, DosSeek from);
+    int image_truncate(OpenFile& file);
+    int image_close(OpenFile& file);
+    int image_rename(Resolved& from, Resolved& to);
+    int image_remove(Resolved& r);
+    int image_find(Resolved& r, uint8_t attribute_mask, DosFindData* found);
+    int image_mkdir(Resolved& r);
+    DosDiskFree image_disk_free(const Drive& drive);
+    // Bytes of a handle's file from its position: the host's read, or the image's.
+    int64_t raw_read(OpenFile& file, void* buffer, size_t count);
     uint64_t limited_total(const Drive& drive) const;
     uint64_t used_bytes(const Drive& drive, uint32_t cluster) const;
     std::string program_host_path(const std::string& dos_path);
@@ -268,6 +293,7 @@ class Machine {
     bool in_break_ = false;
     bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
+    std::vector<std::string> medium_faults_;
     int kill_countdown_ = 0; // 0: no kill armed
     int kill_at_ = 0;
 };

@@ -21,7 +21,14 @@ struct Machine::OpenFile {
     size_t ahead_pos = 0;        // the next of them
     bool time_set = false;       // set_ftime waits for the close
     uint16_t date = 0, time = 0; // what it set
+    // A file on an image: its directory entry, kept current, and the position.
+    bool on_image = false;
+    fat::Entry entry;
+    uint32_t position = 0;
 };
+
+// "" when the file is an image of a FAT volume, else why not, naming it.
+std::string check_image(const std::string& path);
 
 // A DOS path taken apart and found on the host.
 struct Machine::Resolved {
@@ -31,6 +38,9 @@ struct Machine::Resolved {
     int parent_fd = -1;              // open on the folder that holds `name`
     std::string name;                // real-case entry name, or the new name in upper case
     bool exists = false;
+    // On an image: the directory that holds `name`, and its entry when it exists.
+    uint32_t directory = fat::root_directory;
+    fat::Entry entry;
 
     Resolved() = default;
     Resolved(const Resolved&) = delete;

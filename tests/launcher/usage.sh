@@ -21,7 +21,7 @@ cases=(
     "--floppy A=$tmp/a@2.88M|install: --floppy A: unknown capacity \"2.88M\" (360K, 720K, 1.2M or 1.44M)"
     "--frobnicate|install: unknown option \"--frobnicate\""
     "--drive C=$tmp/none|install: --drive C=$tmp/none: no such folder"
-    "--drive C=$tmp/file|install: --drive C=$tmp/file: not a folder"
+    "--drive C=$tmp/file|install: --drive C: $tmp/file: not a folder nor a FAT disk image (too short for a boot sector)"
     "--floppy A=$tmp/a,$tmp/none|install: --floppy A=$tmp/none: no such folder"
     "--drive C=$tmp/c --drive D=$tmp/link|install: --drive D=$tmp/link: the folder is mapped already by --drive C=$tmp/c; give each drive and disk a folder of its own"
     "--floppy A=$tmp/a,$tmp/a|install: --floppy A=$tmp/a: the folder is mapped already by --floppy A=$tmp/a; give each drive and disk a folder of its own"
