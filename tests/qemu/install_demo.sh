@@ -111,11 +111,12 @@ hosted_run() {
         esac
         case $k in disk*) ;; *) n=$((n + 1)) ;; esac
     done
-    "$hosted" --floppy "A=$tmp/dist/disk1@1.44M,$tmp/dist/disk2@1.44M" --drive "C=$1" \
+    cp "$tmp/dist/disk1.img" "$tmp/dist/disk2.img" "$tmp/hosted"
+    "$hosted" --floppy "A=$tmp/hosted/disk1.img,$tmp/hosted/disk2.img" --drive "C=$1" \
         --start 'A:\' --headless --env 'COMSPEC=C:\QTEST\COMMAND.COM' --set dos=7.10 --set ram=639 \
         --type "$typed"
 }
-mkdir "$tmp/screens"
+mkdir "$tmp/hosted" "$tmp/screens"
 waits=0
 for k in $keys; do
     case $k in disk*) continue ;; esac
