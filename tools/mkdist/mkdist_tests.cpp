@@ -410,7 +410,7 @@ TEST(Tool, SaysWhatEachDiskHoldsAndWhatItInstalls) {
     std::string command = std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() +
                           "/dist > " + out.str() + "/said.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(out.read("said.txt"), "DISK1: \"D\", 1 entry\n"
+    EXPECT_EQ(out.read("said.txt"), "DISK1: \"D\", 1 entry, DISK1.img\n"
                                     "DISK2: \"E\", 2 entries\n"
                                     "installed: 2300 bytes (@REQUIRES 2300)\n");
 }
