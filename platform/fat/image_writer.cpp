@@ -291,11 +291,9 @@ std::vector<uint8_t> write_image(const Format& f, const ImageContents& contents)
 }
 
 std::array<char, 11> volume_label(std::string_view text) {
-    // The lower-case letters of code page 437 that have an upper-case form in it.
-    constexpr std::pair<uint8_t, uint8_t> upper_437[] = {
-        {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-        {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
-    };
+    // The letters of code page 437 from 80h to A5h by their ASCII letters: the checkers of
+    // FAT volumes take only ASCII in a label (0 for none: dropped).
+    constexpr std::string_view ascii_437 = "CUEAAAACEEEIIIAAE\0\0OOOUUYOU\0\0\0\0\0AIOUNN";
     Name83 label;
     label.fill(' ');
     size_t length = 0;
@@ -303,10 +301,9 @@ std::array<char, 11> volume_label(std::string_view text) {
         auto c = static_cast<uint8_t>(ch);
         if (c >= 'a' && c <= 'z')
             c = static_cast<uint8_t>(c - 'a' + 'A');
-        for (const auto& [lower, upper] : upper_437)
-            if (c == lower)
-                c = upper;
-        const bool taken = c >= 0x20 && c != 0x7F &&
+        if (c >= 0x80)
+            c = c - 0x80u < ascii_437.size() ? static_cast<uint8_t>(ascii_437[c - 0x80u]) : 0;
+        const bool taken = c >= 0x20 && c < 0x7F &&
                            std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) ==
                                std::string_view::npos;
         if (!taken || (c == ' ' && length == 0))

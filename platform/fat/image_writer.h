@@ -49,7 +49,8 @@ inline constexpr std::string_view not_a_system_disk =
     "This is not a system disk. Insert a DOS disk and press any key.";
 
 // A volume label from text in code page 437: upper case, only the characters DOS takes in a
-// label, the first 11 of them, padded with blanks.
+// label (accented letters as their ASCII letters, other characters above 7Fh dropped), the
+// first 11 of them, padded with blanks.
 std::array<char, 11> volume_label(std::string_view text);
 
 // A volume serial number made from the label and the date, as DOS makes one from the clock.

@@ -158,7 +158,7 @@ TEST(Writer, LabelsAreUpperCaseDosCharacters) {
     EXPECT_EQ(text(fat::volume_label("Master Distribution Disk 1")), "MASTER DIST");
     EXPECT_EQ(text(fat::volume_label("disk 1.2")), "DISK 12    ");
     EXPECT_EQ(text(fat::volume_label("  a*b?c")), "ABC        ");
-    EXPECT_EQ(text(fat::volume_label("f\x81r")), "F\x9AR        "); // code page 437
+    EXPECT_EQ(text(fat::volume_label("f\x81r \x90t\xE9")), "FUR ET     "); // code page 437
     EXPECT_EQ(text(fat::volume_label("")), "           ");
     // The serial comes from the label and the date, never from the clock.
     const auto label = fat::volume_label("Disk 1");

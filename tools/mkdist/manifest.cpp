@@ -589,6 +589,12 @@ std::string part_extra(const Span& span) {
 // room left takes, everything on a disk without a capacity.
 void place_part(const DiskSpec& disk, std::vector<DiskFile>& files, std::string& block,
                 Span& span) {
+    for (const DiskFile& other : files)
+        if (other.name == span.entry->name)
+            throw ManifestError(span.entry->line,
+                                span.entry->name + " cannot go on over disk \"" + disk.label +
+                                    "\", which has a file of its name from line " +
+                                    std::to_string(other.line));
     size_t room = span.bytes.size() - span.placed;
     if (disk.format) {
         std::vector<DiskFile> trial = files;
@@ -604,12 +610,6 @@ void place_part(const DiskSpec& disk, std::vector<DiskFile>& files, std::string&
     // An empty part is only written for an empty file: it must still be made.
     if (room == 0 && (span.begun || !span.bytes.empty()))
         return;
-    for (const DiskFile& other : files)
-        if (other.name == span.entry->name)
-            throw ManifestError(span.entry->line,
-                                span.entry->name + " cannot go on over disk \"" + disk.label +
-                                    "\", which has a file of its name from line " +
-                                    std::to_string(other.line));
     std::vector<uint8_t> part(span.bytes.begin() + static_cast<long>(span.placed),
                               span.bytes.begin() + static_cast<long>(span.placed + room));
     block += "    @FILE " + span.entry->name +
