@@ -5,9 +5,11 @@
 // name, is only parsed, so that the target writes nowhere but its own folder.
 //
 // Checks on a built distribution: every disk's DISK.ID is the product's
-// identity; every plain file holds its source's bytes; every library and
-// compressed file is a walk of member headers that ends at the file's end,
-// each member's sizes and CRC those of its source, a stored member its bytes.
+// identity; every plain file holds its source's bytes, a spanned one with the
+// parts on the disks after it; every library and compressed file is a walk of
+// member headers that ends at the file's end, each member's sizes and CRC
+// those of its source, a stored member its bytes; INSTALL.DAT is the script's
+// head, the disk blocks and its tail; a disk with a capacity has its image.
 #include "tools/mkdist/manifest.h"
 #include "fuzz/check.h"
 #include "tools/mkdist/dist_formats.h"
@@ -78,6 +80,9 @@ struct Fixture {
 // Whether building `m` reads only the fixture's sources and writes only
 // inside its output folder.
 bool stays_inside(const Fixture& fixture, const mkdist::Manifest& m) {
+    for (const std::filesystem::path* other : {&m.installer, &m.script_head, &m.script_tail})
+        if (!other->empty() && !fixture.source(*other))
+            return false;
     for (const mkdist::DiskSpec& disk : m.disks) {
         if (disk.folder.empty() || disk.folder == "." || disk.folder == ".." ||
             disk.folder.find('/') != std::string::npos)
@@ -131,8 +136,23 @@ fs::path on_disk(const fs::path& folder, std::string name) {
     return folder / name;
 }
 
-void check_distribution(const Fixture& fixture, const mkdist::Manifest& m) {
-    for (const mkdist::DiskSpec& disk : m.disks) {
+void check_distribution(const Fixture& fixture, const mkdist::Manifest& m,
+                        const mkdist::Distribution& made) {
+    if (m.script_line) {
+        Bytes script = *fixture.source(m.script_head);
+        script.insert(script.end(), made.script.begin(), made.script.end());
+        if (!m.script_tail.empty())
+            script.insert(script.end(), fixture.source(m.script_tail)->begin(),
+                          fixture.source(m.script_tail)->end());
+        fuzz::check(read_file(fixture.out / m.disks.front().folder / "INSTALL.DAT") == script,
+                    "INSTALL.DAT is the head, the disk blocks and the tail");
+    }
+    for (size_t d = 0; d < m.disks.size(); ++d) {
+        const mkdist::DiskSpec& disk = m.disks[d];
+        if (disk.format)
+            fuzz::check(fs::file_size(fixture.out / (disk.folder + ".img")) ==
+                            fat::image_bytes(*disk.format),
+                        "a disk with a capacity has its image");
         fs::path folder = fixture.out / disk.folder;
         std::string id = mkdist::disk_id_text(m.product, m.version, disk.label);
         fuzz::check(read_file(folder / "DISK.ID") == Bytes(id.begin(), id.end()),
@@ -141,6 +161,15 @@ void check_distribution(const Fixture& fixture, const mkdist::Manifest& m) {
             Bytes file = read_file(on_disk(folder, e.name));
             switch (e.kind) {
             case mkdist::EntryKind::Plain:
+                // A spanned file goes on over the next disks, first its own or, when it had
+                // no room there, the next one that takes some of it.
+                for (size_t next = d + 1; e.span && next < m.disks.size() &&
+                                          file.size() < fixture.source(e.source)->size();
+                     ++next) {
+                    const Bytes part =
+                        read_file(on_disk(fixture.out / m.disks[next].folder, e.name));
+                    file.insert(file.end(), part.begin(), part.end());
+                }
                 fuzz::check(file == *fixture.source(e.source), "a plain file is its source");
                 break;
             case mkdist::EntryKind::Compressed:
@@ -175,13 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!stays_inside(fixture, manifest))
         return 0;
     bool built = true;
+    mkdist::Distribution made;
     try {
-        mkdist::build_distribution(manifest, fixture.out);
+        made = mkdist::build_distribution(manifest, fixture.out);
     } catch (const std::exception&) {
         built = false; // e.g. a file where a folder must go
     }
     if (built)
-        check_distribution(fixture, manifest);
+        check_distribution(fixture, manifest, made);
     std::error_code ignored;
     fs::remove_all(fixture.out, ignored);
     return 0;

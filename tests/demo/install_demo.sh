@@ -8,12 +8,22 @@ set -eu
 install=$1
 mkdist=$2
 source=$3
+install_exe=$4
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-demo.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-"$mkdist" "$source/demo/manifest" "$tmp/dist" >/dev/null
-cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$source/demo/script.tail" \
-    >"$tmp/dist/disk1/INSTALL.DAT"
+"$mkdist" --installer "$install_exe" "$source/demo/manifest" "$tmp/dist" >/dev/null
+cmp "$tmp/dist/disk1/INSTALL.EXE" "$install_exe" || { echo "FAIL: INSTALL.EXE differs"; exit 1; }
+if command -v fsck.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1; then
+    for disk in disk1 disk2; do
+        fsck.fat -n "$tmp/dist/$disk.img" >"$tmp/fsck.txt" 2>&1 ||
+            { cat "$tmp/fsck.txt"; echo "FAIL: fsck.fat finds faults in $disk.img"; exit 1; }
+        mkdir "$tmp/$disk.copied"
+        MTOOLS_SKIP_CHECK=1 mcopy -s -n -m -i "$tmp/dist/$disk.img" ::/ "$tmp/$disk.copied"
+        diff -r "$tmp/$disk.copied" "$tmp/dist/$disk" ||
+            { echo "FAIL: $disk.img does not hold the files of $disk"; exit 1; }
+    done
+fi
 mkdir -p "$tmp/c"
 
 status=0

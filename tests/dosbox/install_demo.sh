@@ -21,8 +21,8 @@ trap 'rm -rf "$tmp"' EXIT
 
 # mkdist puts INSTALL.EXE on the first disk when the manifest asks for it.
 cp -R "$source/demo/src" "$tmp/src"
-{ cat "$source/demo/manifest"; echo "installer \"$install_exe\""; } >"$tmp/manifest"
-"$mkdist" "$tmp/manifest" "$tmp/dist" >/dev/null
+cp "$source/demo/manifest" "$source/demo/script.head" "$source/demo/script.tail" "$tmp"
+"$mkdist" --installer "$install_exe" "$tmp/manifest" "$tmp/dist" >/dev/null
 [ -e "$tmp/dist/disk1/INSTALL.EXE" ] || { echo "FAIL: mkdist left INSTALL.EXE out"; exit 1; }
 dos_lines "$tmp/boot.dat" \
     '@SETAUTOEXEC @PATH = "@OUTDRIVE:\\@SUBDIR" @VERBATIM "SET OMBREL=@OUTDRIVE:\\@SUBDIR"' \

@@ -16,7 +16,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 prepare() {
     rm -rf "$tmp/dist" "$tmp/c0"
-    "$mkdist" "$source/demo/manifest" "$tmp/dist" >/dev/null
+    "$mkdist" --installer "$install_exe" "$source/demo/manifest" "$tmp/dist" >/dev/null
     cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$source/demo/script.tail" \
         >"$tmp/dist/disk1/INSTALL.DAT"
     mkdir "$tmp/c0"

@@ -14,7 +14,7 @@ source=$5
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-dosprograms.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-"$mkdist" "$source/demo/manifest" "$tmp/dist" >/dev/null
+"$mkdist" --installer "$install_exe" "$source/demo/manifest" "$tmp/dist" >/dev/null
 dos_lines "$tmp/finish.dat" '@FINISH' '@SYSTEM "ECHO ran> C:\\SYSTEM.TXT"' \
     '@EXECUTE "A:\\DONE", "with its arguments"' '@ENDFINISH'
 cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$tmp/finish.dat" \

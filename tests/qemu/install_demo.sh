@@ -45,23 +45,19 @@ fail() {
     exit 1
 }
 
-# The distribution, as the DOSBox test builds it: boot-file blocks added to the script, so that
-# AUTOEXEC.BAT and CONFIG.SYS are merged with their backups.
+# The distribution of the demo's manifest, its images written by mkdist, with boot-file blocks
+# before the script's tail, so that AUTOEXEC.BAT and CONFIG.SYS are merged with their backups.
 cp -R "$source/demo/src" "$tmp/src"
-{ cat "$source/demo/manifest"; echo "installer \"$install_exe\""; } >"$tmp/manifest"
-"$mkdist" "$tmp/manifest" "$tmp/dist" >/dev/null
-dos_lines "$tmp/boot.dat" \
+cp "$source/demo/script.head" "$tmp"
+dos_lines "$tmp/tail.dat" \
     '@SETAUTOEXEC @PATH = "@OUTDRIVE:\\@SUBDIR" @VERBATIM "SET OMBREL=@OUTDRIVE:\\@SUBDIR"' \
     '  @OVERWRITE @ENDAUTOEXEC' '@SETCONFIG @FILES = 30 @BUFFERS = 20 @OVERWRITE @ENDCONFIG'
-cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$tmp/boot.dat" "$source/demo/script.tail" \
-    >"$tmp/dist/disk1/INSTALL.DAT"
+cat "$source/demo/script.tail" >>"$tmp/tail.dat"
+sed 's/^script .*/script script.head tail.dat/' "$source/demo/manifest" >"$tmp/manifest"
+"$mkdist" --installer "$install_exe" "$tmp/manifest" "$tmp/dist" >/dev/null
 for disk in disk1 disk2; do
-    if [ ! -f "$tmp/dist/$disk.img" ]; then
-        mkfs.fat -C -n "$(echo $disk | tr a-z A-Z)" "$tmp/dist/$disk.img" 1440 >/dev/null
-        mcopy -m -i "$tmp/dist/$disk.img" "$tmp/dist/$disk"/* ::/
-    fi
+    [ -f "$tmp/dist/$disk.img" ] || fail "mkdist wrote no $disk.img"
 done
-mcopy -o -m -i "$tmp/dist/disk1.img" "$tmp/dist/disk1/INSTALL.DAT" ::/
 
 # C: before the run: the boot files to merge into.
 mkdir "$tmp/c0"

@@ -7,11 +7,13 @@
 // script line (output specifications, @GROUP, @OPTION and the like).
 //
 //   product NAME VERSION          the first two lines of every DISK.ID
-//   date YYYY-MM-DD HH:MM[:SS]    date and time of the files that follow;
-//                                 without it each source's modification time
+//   date YYYY-MM-DD HH:MM[:SS]    date and time of the disks and files that follow;
+//                                 before it, SOURCE_DATE_EPOCH or 1990-01-01 00:00
 //   disk LABEL FOLDER [CAPACITY]  a new disk, written to OUTPUT_DIR/FOLDER; with
-//                                 360K, 720K, 1.2M or 1.44M its files must fit
-//   file SOURCE [as NAME]         a plain file (NAME may hold a directory: SUB\F.TXT)
+//                                 360K, 720K, 1.2M or 1.44M its files must fit, and
+//                                 OUTPUT_DIR/FOLDER.img is its floppy image
+//   file SOURCE [as NAME] [span]  a plain file (NAME may hold a directory: SUB\F.TXT);
+//                                 with span, what does not fit goes on over the next disks
 //   compress SOURCE [as NAME]     a compressed file: one LZW member named NAME
 //   library NAME                  a library file (".LIF" added without an extension)
 //   member SOURCE [as NAME] [stored|lzw]
@@ -19,18 +21,19 @@
 //   end                           closes the library
 //   installer SOURCE              the DOS program INSTALL.EXE, copied to the root of the
 //                                 first disk (it runs the installation, so no script line)
+//   script HEAD [TAIL]            INSTALL.DAT on the first disk: HEAD, the disk blocks, TAIL
 //
 // NAME defaults to the source's file name; names are upper-cased, and each
-// part of one is an 8.3 DOS name. Two entries of one disk, or two members of
-// one library, never share a name; two disks never share a folder.
+// part of one is an 8.3 DOS name and no device name. Two entries of one disk,
+// or two members of one library, never share a name; two disks never share a
+// folder or a label. Product, version and labels are UTF-8 in the manifest and
+// code page 437 on the disks.
 #pragma once
 
-#include "platform/pc/drives.h"
+#include "platform/fat/format.h"
 #include "tools/mkdist/dist_formats.h"
 
-#include <ctime>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,11 +52,14 @@ class ManifestError : public std::runtime_error {
     int line_;
 };
 
+// The date of the files that come before a date line (1990-01-01 00:00), as DOS packs it.
+inline constexpr uint32_t default_ftime = (10u << 9 | 1u << 5 | 1u) << 16;
+
 struct MemberSpec {
     std::filesystem::path source;
     std::string name; // name inside the library
     Method method;
-    std::optional<std::time_t> date;
+    uint32_t ftime;    // DOS date and time
     std::string extra; // script text after the name
     int line;
 };
@@ -64,18 +70,20 @@ struct EntrySpec {
     EntryKind kind;
     std::filesystem::path source; // none for a library
     std::string name;             // path on the disk, from its root
-    std::optional<std::time_t> date;
+    uint32_t ftime;
     std::string extra;
     std::vector<MemberSpec> members; // a library's
     int line;
+    bool span = false; // a plain file that may go on over the next disks
 };
 
 struct DiskSpec {
-    std::string label;
+    std::string label;  // code page 437
     std::string folder; // relative to OUTPUT_DIR, inside it
     std::vector<EntrySpec> entries;
     int line;
-    std::optional<pc::Capacity> capacity; // the diskette the files must fit on
+    const fat::Format* format = nullptr; // the diskette the files must fit on, or none
+    uint32_t ftime = default_ftime;      // of DISK.ID, the installer, the script and the image
 };
 
 struct Manifest {
@@ -84,20 +92,31 @@ struct Manifest {
     std::vector<DiskSpec> disks;
     std::filesystem::path installer; // INSTALL.EXE for the first disk, or none
     int installer_line = 0;
+    std::filesystem::path script_head; // INSTALL.DAT for the first disk, or none
+    std::filesystem::path script_tail; // or none
+    int script_line = 0;
 };
 
-// Reads a manifest; sources are relative to `base`. Throws ManifestError.
-Manifest parse_manifest(const std::string& text, const std::filesystem::path& base);
+// Reads a manifest; sources are relative to `base`; files before the first date line get
+// `ftime`. Throws ManifestError.
+Manifest parse_manifest(const std::string& text, const std::filesystem::path& base,
+                        uint32_t ftime = default_ftime);
+
+// SOURCE_DATE_EPOCH (seconds since 1970 in UTC) as a DOS date and time. Throws ManifestError
+// for text that is not such a number or a date outside DOS's 1980 to 2107.
+uint32_t ftime_from_epoch(const std::string& seconds);
 
 struct Distribution {
     std::string script;           // the @DEFINEDISK blocks for INSTALL.DAT
     uint64_t installed_bytes = 0; // what all the files take once installed
 };
 
-// Writes every disk's folder under `out_dir` (DISK.ID, plain files, compressed
-// files, libraries) and returns the @DEFINEDISK blocks for INSTALL.DAT, with
-// @SIZE and @CRC of every plain and compressed file. Throws ManifestError,
-// before anything is written when a disk's files do not fit on it.
+// Writes under `out_dir` every disk's folder (DISK.ID, plain files, compressed files,
+// libraries, the parts of spanned files; INSTALL.EXE and INSTALL.DAT on the first), the image
+// of every disk with a capacity, disks.dat with the @DEFINEDISK blocks (@SIZE and @CRC of every
+// plain and compressed file) and mkdist.lst, the list of what it wrote. A second run removes
+// what the list names first. Throws ManifestError, before anything is written or removed, when
+// a disk's files do not fit on it or `out_dir` holds files that mkdist did not write.
 Distribution build_distribution(const Manifest& manifest, const std::filesystem::path& out_dir);
 
 } // namespace mkdist

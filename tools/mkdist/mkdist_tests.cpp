@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -216,6 +219,43 @@ TEST(Manifest, MistakesAreReportedWithTheirLine) {
         {head + "installer\n", 3, "installer takes SOURCE"},
         {head + "installer a\ninstaller b\n", 4, "a second installer"},
         {head + "file x as INSTALL.EXE\ninstaller y\n", 4, "INSTALL.EXE is on disk \"D\" already"},
+        {head + "file x as INSTALL.DAT\nscript h\n", 4, "INSTALL.DAT is on disk \"D\" already"},
+        {head + "script\n", 3, "script takes HEAD [TAIL]"},
+        {head + "script h t\nscript h\n", 4, "a second script"},
+        // Devices, whatever the extension and the directory.
+        {head + "file x as CON\n", 3, "a DOS device"},
+        {head + "file x as nul.txt\n", 3, "a DOS device"},
+        {head + "file x as SUB\\AUX.DAT\n", 3, "a DOS device"},
+        {head + "file x as PRN\\X.TXT\n", 3, "a DOS device"},
+        {head + "file x as CLOCK$.X\n", 3, "a DOS device"},
+        {head + "file x as com1\n", 3, "a DOS device"},
+        {head + "file x as LPT9.DOC\n", 3, "a DOS device"},
+        {head + "library LPT1\n", 3, "a DOS device"},
+        {head + "library L\nmember x as COM3.DRV\nend\n", 4, "a DOS device"},
+        // The installer tells disks apart by their labels, ignoring case.
+        {head + "disk d d2\n", 3, "the disk of line 2 has the label \"D\" already"},
+        // Text DOS cannot show, and dates that do not exist.
+        {"product P 1\ndisk \"\xE6\x97\xA5\" d1\n", 2, "the disk's label has a character"},
+        {"product \"P\x01\" 1\ndisk D d1\n", 1, "the product's name has a character"},
+        {"product P \"1\xC3\"\ndisk D d1\n", 1, "the version has a character"},
+        {"product P 1\ndisk \"\xC0\xA0\" d1\n", 2, "code page 437"},
+        {head + "date 1991-02-31 10:00\n", 3, "no such date: 1991-02-31 10:00"},
+        {head + "date 1990-02-29 10:00\n", 3, "no such date"},
+        {head + "date 1991-04-31 10:00\n", 3, "no such date"},
+        {head + "date 1991-03-14 24:00\n", 3, "no such date"},
+        // Spanning is for plain files going to one target.
+        {head + "compress x span\n", 3, "a compressed file cannot span"},
+        {head + "library L\nmember x span\nend\n", 4, "a library member cannot span"},
+        {head + "file x span | @OUT360K *.*\n", 3, "takes @OUT only, not @OUT360K"},
+        {head + "file x span | @APPENDTO X\n", 3, "not @APPENDTO"},
+        {head + "file x span | @outabs C:\\X\n", 3, "not @OUTABS"},
+        {head + "file x span span\n", 3, "unexpected \"span\""},
+        // What mkdist writes beside the disks.
+        {"product P 1\ndisk D disks.dat\n", 2, "lies in disks.dat, mkdist's own"},
+        {"product P 1\ndisk D d1 360K\ndisk E d1.img\n", 2,
+         "d1.img lies in d1.img, of the disk of line 3"},
+        {"product P 1\ndisk D d1\ndisk E d1/inner\n", 3,
+         "d1/inner lies in d1, of the disk of line 2"},
     };
     for (const Case& k : cases) {
         try {
@@ -368,8 +408,23 @@ TEST(Tool, DisksThatCannotBeBuiltAreRefusedBeforeWriting) {
         std::string manifest;
         const char* message;
     };
+    std::string many = "product P 1\ndisk D DISK1 360K\n";
+    for (int i = 0; i < 111; ++i)
+        many += "file small.txt as F" + std::to_string(i) + "\n";
     const Case cases[] = {
         {"product P 1\ndisk D DISK1\nfile sub\n", "line 3: "},
+        // DISK.ID, 111 files and the label: one root entry more than 360K has.
+        {many, "line 2: the root directory of disk \"D\" takes 113 entries of its 112: 1 too many"},
+        // With DISK.ID a 1,457,152-byte file fills 1.44M to its last cluster; one more file
+        // is one cluster too many.
+        {"product P 1\ndisk D DISK1 1.44M\nfile full.bin\nfile small.txt\n",
+         "line 2: the files of disk \"D\" take 1458176 bytes of its 1457664: 512 bytes too "
+         "many (2848 clusters of 2847)"},
+        {"product P 1\ndisk D DISK1 360K\nfile full.bin span\ndisk E DISK2 360K\n",
+         "line 3: FULL.BIN does not fit on the disks: 734208 bytes are left after the last disk"},
+        {"product P 1\ndisk D DISK1 360K\nfile big.bin span\nfile big.bin as B2\n"
+         "disk E DISK2 360K\nfile small.txt as BIG.BIN\n",
+         "line 3: BIG.BIN cannot go on over disk \"E\", which has a file of its name from line 6"},
         {"product P 1\ndisk D DISK1 360K\nfile big.bin\nfile big.bin as COPY.BIN\n",
          "line 2: the files of disk \"D\" take 402432 bytes of its 362496: 39936 bytes too many"},
         {"product P 1\ndisk D DISK1\nfile small.txt\ndisk E DISK2 360K\n"
@@ -380,6 +435,7 @@ TEST(Tool, DisksThatCannotBeBuiltAreRefusedBeforeWriting) {
         testing_support::TempDir src, out;
         src.dir("sub");
         src.write("big.bin", std::string(200000, 'B'));
+        src.write("full.bin", std::string(1'457'152, 'F'));
         src.write("small.txt", "small");
         src.write("manifest.txt", k.manifest);
         std::string command = std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " +
@@ -410,7 +466,7 @@ TEST(Tool, SaysWhatEachDiskHoldsAndWhatItInstalls) {
     std::string command = std::string(MKDIST_EXE) + " " + src.str() + "/manifest.txt " + out.str() +
                           "/dist > " + out.str() + "/said.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(out.read("said.txt"), "DISK1: \"D\", 1 entry\n"
+    EXPECT_EQ(out.read("said.txt"), "DISK1: \"D\", 1 entry, DISK1.img\n"
                                     "DISK2: \"E\", 2 entries\n"
                                     "installed: 2300 bytes (@REQUIRES 2300)\n");
 }
@@ -440,6 +496,211 @@ TEST(Tool, AMissingSourceFailsWithTheManifestLine) {
     EXPECT_NE(out.read("err.txt").find("line 3: cannot read"), std::string::npos)
         << out.read("err.txt");
     EXPECT_NE(std::system((std::string(MKDIST_EXE) + " 2> /dev/null").c_str()), 0);
+}
+
+// Runs mkdist on `manifest` into `out`, with `environment` before it ("SOURCE_DATE_EPOCH=1 ");
+// returns its exit status, its standard error in `err`.
+int run_mkdist(const std::string& environment, const std::string& manifest, const std::string& out,
+               std::string* err = nullptr) {
+    testing_support::TempDir said;
+    const std::string command = "env -u SOURCE_DATE_EPOCH " + environment + MKDIST_EXE + " " +
+                                manifest + " " + out + " > /dev/null 2> " + said.str() + "/err";
+    const int status = std::system(command.c_str());
+    if (err)
+        *err = said.read("err");
+    return status;
+}
+
+bool have_fat_tools() {
+    return std::system("command -v fsck.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") ==
+           0;
+}
+
+// Every file under `folder`, by its path from there.
+std::map<std::string, std::string> files_under(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().lexically_relative(folder).generic_string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    return files;
+}
+
+void write_sample(const testing_support::TempDir& src) {
+    src.write("head.dat", "@DEFINEPROJECT @NAME = \"P\" @VERSION = \"1\" @ENDPROJECT\r\n");
+    src.write("tail.dat", "@FINISH @ENDFINISH\r\n");
+    src.write("install.exe", "MZ" + std::string(30000, 'i'));
+    src.write("readme.txt", "Read me.\r\n");
+    src.write("prog.exe", std::string(40000, 'p'));
+    src.write("font.bin", std::string(3000, 'f'));
+    src.write("empty.txt", "");
+    std::string big(900000, 0);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 1000);
+    src.write("big.dat", big);
+    src.write("manifest", "product P 1\n"
+                          "date 1991-03-14 10:30\n"
+                          "installer install.exe\n"
+                          "script head.dat tail.dat\n"
+                          "disk \"F\xC3\xBCr Disk 1\" d1 720K\n"
+                          "file readme.txt | @OUT *.*\n"
+                          "compress prog.exe\n"
+                          "file big.dat span | @OUT DATA\\*.*\n"
+                          "disk \"Disk 2\" d2 720K\n"
+                          "library FONTS\n"
+                          "member font.bin lzw\n"
+                          "end\n"
+                          "file empty.txt as DOCS\\EMPTY.TXT\n");
+}
+
+// The images hold exactly the files of their folders, INSTALL.EXE and INSTALL.DAT on the
+// first, and fsck.fat finds nothing in them.
+TEST(Tool, ImagesHoldTheFilesOfTheirDisks) {
+    if (!have_fat_tools())
+        GTEST_SKIP() << "fsck.fat or mcopy is not installed (scripts/setup installs them)";
+    testing_support::TempDir src, out;
+    write_sample(src);
+    std::string err;
+    ASSERT_EQ(run_mkdist("", src.str() + "/manifest", out.str() + "/dist", &err), 0) << err;
+    const std::filesystem::path dist = out.path() / "dist";
+    EXPECT_EQ(out.read("dist/d1/INSTALL.DAT"),
+              src.read("head.dat") + out.read("dist/disks.dat") + src.read("tail.dat"));
+    EXPECT_EQ(out.read("dist/d1/INSTALL.EXE"), src.read("install.exe"));
+    EXPECT_EQ(out.read("dist/d1/BIG.DAT").size() + out.read("dist/d2/BIG.DAT").size(), 900000u);
+    for (const char* disk : {"d1", "d2"}) {
+        const std::string img = (dist / (std::string(disk) + ".img")).string();
+        const std::string fsck = "fsck.fat -n " + img + " > " + out.str() + "/fsck.txt 2>&1";
+        EXPECT_EQ(std::system(fsck.c_str()), 0) << disk << ": " << out.read("fsck.txt");
+        // Everything of the image, copied out whole by mtools, against the folder.
+        const std::string copied = out.dir(std::string("copied_") + disk);
+        const std::string copy = "MTOOLS_SKIP_CHECK=1 mcopy -s -n -m -i " + img + " ::/ " + copied;
+        ASSERT_EQ(std::system(copy.c_str()), 0) << disk;
+        EXPECT_TRUE(files_under(copied) == files_under(dist / disk)) << disk;
+    }
+    EXPECT_TRUE(files_under(dist / "d1").count("INSTALL.EXE"));
+    const std::string label = "MTOOLS_SKIP_CHECK=1 mlabel -s -i " + (dist / "d1.img").string() +
+                              " :: > " + out.str() + "/label.txt";
+    ASSERT_EQ(std::system(label.c_str()), 0);
+    EXPECT_NE(out.read("label.txt").find("FUR DISK 1"), std::string::npos) << out.read("label.txt");
+}
+
+TEST(Tool, TextIsWrittenInCodePage437) {
+    testing_support::TempDir src, out;
+    write_sample(src);
+    ASSERT_EQ(run_mkdist("", src.str() + "/manifest", out.str() + "/dist"), 0);
+    EXPECT_EQ(out.read("dist/d1/DISK.ID"), "P\r\n1\r\nF\x81r Disk 1\r\n");
+    EXPECT_NE(out.read("dist/disks.dat").find("@LABEL = \"F\x81r Disk 1\""), std::string::npos);
+}
+
+// The same manifest and sources give the same bytes, whatever the sources' times and the
+// time of the build: the date line decides, and without it SOURCE_DATE_EPOCH.
+TEST(Tool, OutputIsReproducible) {
+    testing_support::TempDir src1, src2, out;
+    write_sample(src1);
+    write_sample(src2);
+    ASSERT_EQ(std::system(("touch -d '2001-05-06 07:08:09' " + src1.str() + "/*").c_str()), 0);
+    ASSERT_EQ(std::system(("touch -d '1985-01-02 03:04:05' " + src2.str() + "/*").c_str()), 0);
+    ASSERT_EQ(
+        run_mkdist("SOURCE_DATE_EPOCH=1000000000 ", src1.str() + "/manifest", out.str() + "/a"), 0);
+    ASSERT_EQ(
+        run_mkdist("SOURCE_DATE_EPOCH=700000000 ", src2.str() + "/manifest", out.str() + "/b"), 0);
+    const auto a = files_under(out.path() / "a");
+    EXPECT_TRUE(a == files_under(out.path() / "b"));
+    EXPECT_TRUE(a.count("d1.img") && a.count("d2.img") && a.count("d1/INSTALL.DAT"));
+
+    // Without a date line: SOURCE_DATE_EPOCH (UTC), else 1 January 1990, for every file and
+    // every member, and the host files' times say the same.
+    const std::string dateless = "product P 1\ndisk D d1 360K\nfile readme.txt\n"
+                                 "compress prog.exe\ninstaller install.exe\n";
+    src1.write("dateless", dateless);
+    struct Case {
+        const char* environment;
+        uint32_t ftime;
+    };
+    const Case cases[] = {
+        {"SOURCE_DATE_EPOCH=700000000 ",
+         (12u << 9 | 3u << 5 | 7u) << 16 | (20u << 11 | 26u << 5 | 20u)},
+        {"", mkdist::default_ftime},
+    };
+    for (const Case& k : cases) {
+        const std::string dist = out.str() + "/dateless" + std::to_string(k.ftime);
+        ASSERT_EQ(run_mkdist(k.environment, src1.str() + "/dateless", dist), 0);
+        std::vector<ScannedMember> exe =
+            scan_library(out.read(dist.substr(out.str().size() + 1) + "/d1/PROG.EXE"));
+        ASSERT_EQ(exe.size(), 1u);
+        EXPECT_EQ(exe[0].ftime, k.ftime) << k.environment;
+        for (const char* file : {"DISK.ID", "README.TXT", "PROG.EXE", "INSTALL.EXE"}) {
+            struct stat st;
+            ASSERT_EQ(stat((dist + "/d1/" + file).c_str(), &st), 0);
+            EXPECT_EQ(mkdist::dos_ftime(st.st_mtime), k.ftime) << file << " " << k.environment;
+        }
+    }
+    std::string err;
+    EXPECT_NE(
+        run_mkdist("SOURCE_DATE_EPOCH=soon ", src1.str() + "/dateless", out.str() + "/c", &err), 0);
+    EXPECT_NE(err.find("SOURCE_DATE_EPOCH is not a number of seconds"), std::string::npos) << err;
+}
+
+// A second run removes what the first wrote, and only that; a folder holding anything else is
+// refused, and nothing in it is touched.
+TEST(Tool, ASecondRunReplacesOnlyWhatTheFirstWrote) {
+    testing_support::TempDir src, out;
+    write_sample(src);
+    ASSERT_EQ(run_mkdist("", src.str() + "/manifest", out.str() + "/dist"), 0);
+    src.write("manifest", "product P 1\ndisk D one 360K\nfile readme.txt\n");
+    ASSERT_EQ(run_mkdist("", src.str() + "/manifest", out.str() + "/dist"), 0);
+    const auto files = files_under(out.path() / "dist");
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"disks.dat", "mkdist.lst", "one.img", "one/DISK.ID",
+                                               "one/README.TXT"}));
+    EXPECT_FALSE(out.exists("dist/d1"));
+
+    out.write("dist/one/NOTES.TXT", "mine");
+    std::string err;
+    EXPECT_NE(run_mkdist("", src.str() + "/manifest", out.str() + "/dist", &err), 0);
+    EXPECT_NE(err.find("holds one/NOTES.TXT, which mkdist did not write"), std::string::npos)
+        << err;
+    EXPECT_EQ(files_under(out.path() / "dist").size(), files.size() + 1);
+
+    testing_support::TempDir other;
+    other.write("keep.txt", "keep");
+    EXPECT_NE(run_mkdist("", src.str() + "/manifest", other.str(), &err), 0);
+    EXPECT_NE(err.find("holds keep.txt"), std::string::npos) << err;
+    EXPECT_EQ(other.read("keep.txt"), "keep");
+}
+
+// Parts of a spanned file: @OUT on the first, @APPENDTO on the others, each with its own size
+// and CRC, and together the source.
+TEST(Tool, ASpannedFileGoesOnOverTheNextDisks) {
+    testing_support::TempDir src, out;
+    write_sample(src);
+    ASSERT_EQ(run_mkdist("", src.str() + "/manifest", out.str() + "/dist"), 0);
+    const std::string first = out.read("dist/d1/BIG.DAT");
+    const std::string second = out.read("dist/d2/BIG.DAT");
+    EXPECT_TRUE(first + second == src.read("big.dat"));
+    // The first disk is full to its last cluster.
+    EXPECT_EQ(first.size() % 1024, 0u);
+    const std::string script = out.read("dist/disks.dat");
+    const std::string first_line = "    @FILE BIG.DAT @SIZE " + std::to_string(first.size()) +
+                                   " @CRC " + std::to_string(mkdist::crc16(bytes_of(first))) +
+                                   " @OUT DATA\\*.*\r\n";
+    const std::string second_line = "\"Disk 2\"\r\n    @FILE BIG.DAT @SIZE " +
+                                    std::to_string(second.size()) + " @CRC " +
+                                    std::to_string(mkdist::crc16(bytes_of(second))) +
+                                    " @APPENDTO DATA\\*.*\r\n    @BEGINLIB FONTS.LIF";
+    EXPECT_NE(script.find(first_line), std::string::npos) << script;
+    EXPECT_NE(script.find(second_line), std::string::npos) << script;
+}
+
+TEST(Tool, SaysItsVersion) {
+    testing_support::TempDir out;
+    ASSERT_EQ(std::system((std::string(MKDIST_EXE) + " --version > " + out.str() + "/v").c_str()),
+              0);
+    EXPECT_EQ(out.read("v").rfind("mkdist (Ombrel installation set) ", 0), 0u) << out.read("v");
 }
 
 } // namespace
