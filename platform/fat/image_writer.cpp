@@ -134,6 +134,11 @@ void put_entry(uint8_t* at, const Name83& name, uint8_t attributes, uint32_t fti
                uint32_t cluster, uint32_t size) {
     std::memcpy(at, name.data(), name.size());
     at[11] = attributes;
+    // The creation and last-access stamps repeat the file's date: DOS 5 leaves them zero, but
+    // some emulators' FAT drivers then refuse to report the file's date (function 5700h).
+    put16(at + 14, ftime & 0xFFFF); // creation time
+    put16(at + 16, ftime >> 16);    // creation date
+    put16(at + 18, ftime >> 16);    // last access date
     put16(at + 22, ftime & 0xFFFF); // time
     put16(at + 24, ftime >> 16);    // date
     put16(at + 26, cluster);

@@ -1,25 +1,21 @@
 #!/bin/sh
-# The sample distribution installed from floppy images: mkdist's two disk
-# folders become 1.44M images (mkfs.fat and mcopy), and the install from the
+# The sample distribution installed from floppy images: mkdist writes each of
+# its two disks as a folder and as a 1.44M image, and the install from the
 # images must leave C: byte for byte as the install from the folders does.
 # Installed onto a FAT16 image as C:, the disk passes fsck.fat and holds the
 # same files, and so does a working disk made on an image (Floppy Disk output).
-#   install_demo_images.sh INSTALL MKDIST SOURCE_DIR
+#   install_demo_images.sh INSTALL MKDIST SOURCE_DIR INSTALL.EXE
 set -eu
 install=$1
 mkdist=$2
 source=$3
+install_exe=$4
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-demo-img.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 export MTOOLS_SKIP_CHECK=1
 
-"$mkdist" "$source/demo/manifest" "$tmp/dist" >/dev/null
-cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$source/demo/script.tail" \
-    >"$tmp/dist/disk1/INSTALL.DAT"
-for disk in disk1 disk2; do
-    mkfs.fat -C "$tmp/$disk.img" 1440 >/dev/null
-    (cd "$tmp/dist/$disk" && mcopy -i "$tmp/$disk.img" -s -Q -m ./* ::)
-done
+"$mkdist" --installer "$install_exe" "$source/demo/manifest" "$tmp/dist" >/dev/null
+cp "$tmp/dist/disk1.img" "$tmp/dist/disk2.img" "$tmp"
 keys='{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-F4}{Enter}{Ctrl-F4}{Enter}{Enter}{Enter}'
 
 # run NAME ARGS...: the installer headless on the keys, which must end it.

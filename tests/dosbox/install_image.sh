@@ -18,13 +18,10 @@ export MTOOLS_SKIP_CHECK=1
 
 # The first disk of the sample, with INSTALL.EXE on it, as a 1.44M image.
 cp -R "$source/demo/src" "$tmp/src"
-{ sed '/^disk "Master Distribution Disk 2"/,$d' "$source/demo/manifest"
-  echo "installer \"$install_exe\""; } >"$tmp/manifest"
-"$mkdist" "$tmp/manifest" "$tmp/dist" >/dev/null
-cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$source/demo/script.tail" \
-    >"$tmp/dist/disk1/INSTALL.DAT"
-mkfs.fat -C "$tmp/disk1.img" 1440 >/dev/null
-(cd "$tmp/dist/disk1" && mcopy -i "$tmp/disk1.img" -s -Q -m ./* ::)
+cp "$source/demo/script.head" "$source/demo/script.tail" "$tmp"
+sed '/^disk "Master Distribution Disk 2"/,$d' "$source/demo/manifest" >"$tmp/manifest"
+"$mkdist" --installer "$install_exe" "$tmp/manifest" "$tmp/dist" >/dev/null
+cp "$tmp/dist/disk1.img" "$tmp/disk1.img"
 
 # Banner, welcome, group, directory, disk type, the closing text, the completion.
 keys="enter enter enter enter enter enter enter"
