@@ -215,8 +215,8 @@ void report_failure(uint16_t handle) {
 
 void stop_handler() {
     // As Ctrl-Break answered Yes: the output being written is undone and the
-    // screen given back, without a question.
-    dos_report_end(DOS_END_TERMINATED, nullptr);
+    // screen given back, without a question. Who asked for the stop knows
+    // why; the end the run reported before stays as it was.
     exit_install();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/host/terminal.h"
 
-#include "platform/pc/machine.h" // the screen, the keyboard queue and the drives
+#include "platform/host/stop_signals.h" // a stop signal ends the wait
+#include "platform/pc/machine.h"        // the screen, the keyboard queue and the drives
 
 #include <cctype>
 #include <optional>
@@ -118,6 +119,9 @@ void TerminalConsole::wait_key(pc::Machine& machine) {
     for (;;) {
         draw(machine);
         if (deliver(terminal_.read_keys(std::nullopt), machine))
+            break;
+        // The launcher's console turns the signal into a stop.
+        if (caught_stop_signal() != 0)
             break;
     }
     last_poll_ = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #include "platform/host/text_terminal.h"
 
 #include "platform/host/glyphs.h"          // choose_glyph
+#include "platform/host/stop_signals.h"    // a stop signal ends a wait
 #include "platform/host/terminal.h"        // install_terminal_guards
 #include "platform/host/terminal_guards.h" // arm_terminal_restore
 #include "platform/pc/cp437.h"             // cp437_to_unicode
@@ -492,6 +493,9 @@ std::vector<KeyEvent> TextTerminal::read_keys(std::optional<Millis> wait) {
 
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
         const int ready = ::poll(watched, 2, wait_ms);
+        // A stop signal ends the wait: the run ends at once.
+        if (caught_stop_signal() != 0)
+            return keys;
         if (ready < 0 && errno != EINTR)
             throw std::runtime_error(std::string("cannot read the terminal: ") +
                                      std::strerror(errno));

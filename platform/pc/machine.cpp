@@ -145,6 +145,7 @@ void Machine::restart() {
     in_stop_ = false;
     wait_ = Wait{};
     end_.reset();
+    keys_taken_ = 0;
     key_taken_ = false;
     faults_.clear();
     kill_countdown_ = kill_at_ = 0;
@@ -378,7 +379,7 @@ void Machine::announce_wait(const DosWait& wait) {
 }
 
 void Machine::report_end(DosEnd end, const char* message) {
-    end_ = EndReport{end, message ? message : ""};
+    end_ = EndReport{end, message ? message : "", keys_taken_};
 }
 
 void Machine::deliver_break() {
@@ -436,6 +437,7 @@ uint16_t Machine::wait_bios_key() {
             uint16_t key = keys_.front();
             keys_.pop_front();
             wait_.kind = DOS_WAIT_NONE;
+            ++keys_taken_;
             std::memcpy(cells_at_last_key_.data(), text_page(), cells_at_last_key_.size());
             key_taken_ = true;
             return key;

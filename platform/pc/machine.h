@@ -122,7 +122,10 @@ class Machine {
     struct EndReport {
         DosEnd end = DOS_END_FAILED;
         std::string message;
+        uint64_t after_keys = 0; // keys_taken() when it was reported
     };
+    // The keys the program has taken since the start.
+    uint64_t keys_taken() const { return keys_taken_; }
     const std::optional<EndReport>& reported_end() const { return end_; }
     void report_end(DosEnd end, const char* message);
 
@@ -298,6 +301,7 @@ class Machine {
     bool stop_pending_ = false;
     bool in_stop_ = false;
     Wait wait_;
+    uint64_t keys_taken_ = 0;
     std::optional<EndReport> end_;
     bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
