@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
             facts.unused_answers.push_back("--answer '" + answer.text + "=" + answer.value + "'");
     const host::RunOutcome outcome = host::judge_outcome(facts);
 
+    // In the terminal the user saw the screen: the outcome line follows only
+    // where the screen did not say it.
+    const bool said_on_screen = outcome.outcome != host::Outcome::Stopped &&
+                                facts.launcher_failure.empty() && facts.unused_answers.empty();
     if (options.headless)
         std::cerr << (facts.keys_ran_out ? answering.exhausted_screen()
                                          : machine.screen_at_last_key());
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
     if (typed.remaining() > 0)
         std::cerr << "install: " << typed.remaining() << " typed key"
                   << (typed.remaining() == 1 ? " was" : "s were") << " not used\n";
-    std::cerr << "install: " << host::describe_outcome(outcome) << "\n";
+    if (options.headless || !said_on_screen)
+        std::cerr << "install: " << host::describe_outcome(outcome) << "\n";
     return host::exit_status(outcome, options.outcome_status, status);
 }
