@@ -218,7 +218,6 @@ enum DosEnd : uint8_t {
 // later report replaces it. `message`: the error's text, or none.
 void dos_report_end(DosEnd end, const char* message);
 
-
 // ---------------------------------------------------------------------------
 // BIOS, ports, memory and the processor.
 

@@ -147,8 +147,9 @@ void* s_calloc(size_t count, size_t size, const char* caller) {
     char text[120];
     std::snprintf(text, sizeof text, "FATAL ERROR: Out of memory in s_calloc, caller: %s\n",
                   caller);
-    // The report names the error as the screen does, without its mark.
-    dos_report_end(DOS_END_FAILED, text + std::strlen("FATAL ERROR: "));
+    char message[100];
+    std::snprintf(message, sizeof message, "Out of memory in s_calloc, caller: %s", caller);
+    dos_report_end(DOS_END_FAILED, message);
     screen_reset(); // as in fatal_early
     write_stderr(text);
     write_stderr("Press any key to continue ...");

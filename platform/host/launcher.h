@@ -26,8 +26,8 @@ struct LaunchOptions {
     bool outcome_status = false;                                  // --outcome-status
     bool help = false;
     bool version = false;
-    bool no_programs = false; // --no-programs
-    bool auto_answer = false; // --auto
+    bool no_programs = false;    // --no-programs
+    bool auto_answer = false;    // --auto
     std::vector<Answer> answers; // --answer
 };
 

@@ -29,12 +29,12 @@ struct RunOutcome {
 // Everything the outcome is told from.
 struct RunFacts {
     std::optional<pc::Machine::EndReport> reported; // the installer's own word
-    int signal = 0;                 // a stop signal ended the run
-    std::string launcher_failure;   // an answer the launcher could not give
-    bool keys_ran_out = false;      // the run was stopped for want of keys
-    std::string declined_message;   // --auto's last N or A: the question
-    uint64_t declined_after_keys = 0; // and the key count once it was taken
-    std::vector<std::string> unused_answers; // --answer texts that answered nothing
+    int signal = 0;                                 // a stop signal ended the run
+    std::string launcher_failure;                   // an answer the launcher could not give
+    bool keys_ran_out = false;                      // the run was stopped for want of keys
+    std::string declined_message;                   // --auto's last N or A: the question
+    uint64_t declined_after_keys = 0;               // and the key count once it was taken
+    std::vector<std::string> unused_answers;        // --answer texts that answered nothing
 };
 
 RunOutcome judge_outcome(const RunFacts& facts);

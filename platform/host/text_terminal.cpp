@@ -208,8 +208,8 @@ TextTerminal::TextTerminal() {
         for (const char* fallback : {"xterm-256color", "xterm"}) {
             if (has_terminal_description(fallback)) {
                 std::fprintf(stderr,
-                             "install: no terminal description for TERM=%s; drawing as %s\n",
-                             term, fallback);
+                             "install: no terminal description for TERM=%s; drawing as %s\n", term,
+                             fallback);
                 drawn_as = fallback;
                 break;
             }

@@ -178,8 +178,8 @@ bool Unattended::give_disk(pc::Machine& machine) {
     const pc::Machine::Wait wait = machine.current_wait();
     const char letter = wait.drive;
     const pc::Drive* drive = machine.drive(letter);
-    const std::string asked = wait.has_label ? "the label \"" + wait.label + "\""
-                                             : "the file " + wait.file;
+    const std::string asked =
+        wait.has_label ? "the label \"" + wait.label + "\"" : "the file " + wait.file;
     if (drive == nullptr || !drive->removable) {
         stop(machine, "drive " + drive_name(letter) + " has no other disk to put in, for " + asked);
         return true;
