@@ -168,6 +168,55 @@ void dos_set_break_handler(DosBreakHandler handler);
 
 // Ends the program with `status`; the machine unwinds to the launcher.
 [[noreturn]] void dos_exit(int status);
+// A stop from outside the program (on the workstation, a signal to end it):
+// the handler is called at the next DOS call after it and ends the program
+// through its own exit. Without a handler a stop ends the program at once.
+using DosStopHandler = void (*)();
+void dos_set_stop_handler(DosStopHandler handler);
+
+// ---------------------------------------------------------------------------
+// What the program tells whoever runs it, beyond the exit status (which stays
+// 1): the kind of each wait for a key, so that an unattended run can answer
+// it, and how the run ended. Under DOS nobody listens and both do nothing.
+
+enum DosWaitKind : uint8_t {
+    DOS_WAIT_NONE = 0,
+    DOS_WAIT_ANY_KEY,     // a message: any key but Escape goes on
+    DOS_WAIT_ESCAPE,      // an error's report: only Escape goes on
+    DOS_WAIT_YES_NO,      // a question: Y or N
+    DOS_WAIT_RETRY_ABORT, // a failed step: R or A
+    DOS_WAIT_LIST,        // the selection list: the arrows, then Enter
+    DOS_WAIT_LINE,        // the line editor: text, then Enter
+    DOS_WAIT_DISK,        // a disk prompt: the disk, then any key (or R)
+};
+
+struct DosWait {
+    DosWaitKind kind = DOS_WAIT_NONE;
+    // The lines of the dialog's window, joined by blanks, or none.
+    const char* message = nullptr;
+    // DOS_WAIT_DISK: the drive, the label the disk's DISK.ID carries (or
+    // none), and a file the disk holds (or none).
+    char drive = 0;
+    const char* label = nullptr;
+    const char* file = nullptr;
+    // DOS_WAIT_LINE: the text in the field now.
+    const char* field = nullptr;
+    // DOS_WAIT_LIST: the items and the highlighted one.
+    const char* const* items = nullptr;
+    int item_count = 0;
+    int current = 0;
+};
+// The program is about to read a key for this wait.
+void dos_wait(const DosWait& wait);
+
+enum DosEnd : uint8_t {
+    DOS_END_COMPLETED = 0,
+    DOS_END_TERMINATED, // the user stopped it
+    DOS_END_FAILED,     // an error it could not go on from
+};
+// How the run ends, said once it is decided (before the last key is read); a
+// later report replaces it. `message`: the error's text, or none.
+void dos_report_end(DosEnd end, const char* message);
 
 // ---------------------------------------------------------------------------
 // BIOS, ports, memory and the processor.

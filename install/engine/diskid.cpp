@@ -94,6 +94,7 @@ void ask_for_work_disk(const Project& project, bool any, const char* work_label)
     wputs(anykey_win, nullptr);
     wputs(anykey_win, any ? "Press [Esc] to abort, any other key to continue..."
                           : "Press the [Esc] key to abort, any other key to continue...");
+    disk_prompt_next(project.out_drive, work_label, nullptr);
     wait_key(anykey_win);
 }
 
@@ -122,6 +123,7 @@ void check_master_disk(const Project& project, const DiskDef& disk) {
             }
             wputs(alert_win, "Please place the distribution disk labeled");
             wputs(alert_win, "\"%s\" in drive %c:", label, drive);
+            disk_prompt_next(drive, label, nullptr);
             retry_abort(alert_win);
             continue;
         }
@@ -152,6 +154,7 @@ void check_master_disk(const Project& project, const DiskDef& disk) {
         wputs(anykey_win, "Please place the Master Distribution Disk labeled");
         wputs(anykey_win, "\"%s\" version: %s in drive %c:", label, version, drive);
         wputs(anykey_win, "Press the [Esc] key to abort, any other key to continue...");
+        disk_prompt_next(drive, label, nullptr);
         wait_key(anykey_win);
     }
 }

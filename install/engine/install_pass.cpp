@@ -52,6 +52,7 @@ void install_pass(Project& p, CopyState& pipeline) {
             wputs(anykey_win, "this product you will have to 1) free up %lu bytes of space",
                   static_cast<unsigned long>(p.space_required - available));
             wputs(anykey_win, "on this disk, or 2) install onto another drive.");
+            report_failure(anykey_win);
             wait_key(anykey_win);
             exit_install();
         }

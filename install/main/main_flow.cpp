@@ -86,6 +86,7 @@ void run_install(Session& s) {
     probes_init(s.facts);
     screen_init();
     dos_set_break_handler(break_handler);
+    dos_set_stop_handler(stop_handler);
     show_banner();
 
     // Find the script.
@@ -112,6 +113,7 @@ void run_install(Session& s) {
     finish_pass(script, s.script, s.copying.buffer, s.copying.expander, s.compiling);
 
     beep();
+    dos_report_end(DOS_END_COMPLETED, nullptr);
     wputs(anykey_win, "Installation complete.");
     wait_key(anykey_win);
     exit_install();

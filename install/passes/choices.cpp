@@ -257,6 +257,7 @@ void get_groups(Script& script, ChoiceState& choices) {
     int left = (80 - width) / 2;
     int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0);
     if (chosen < 0) {
+        dos_report_end(DOS_END_TERMINATED, nullptr);
         wputs(anykey_win, "Aborting installation");
         wait_key(anykey_win);
         exit_install();

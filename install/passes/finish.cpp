@@ -34,6 +34,7 @@ bool is_letter(int16_t c) {
 // A key; the scan code that follows an extended key is read with it, so it
 // cannot answer the next wait.
 uint8_t read_key() {
+    announce_wait(DOS_WAIT_ANY_KEY, console_win);
     uint8_t key = get_key();
     if (key == 0)
         get_key();

@@ -5,6 +5,9 @@
 #include "install/screen/editor.h" // edit_line for the input box
 #include "install/screen/errors.h" // exit_install
 #include "install/screen/screen.h" // windows, the save stack, get_key
+#include "install/screen/ui.h"     // the disk prompt announced
+
+#include <cstring> // strlen
 
 #include <algorithm> // std::clamp
 
@@ -23,6 +26,7 @@ void show(uint16_t handle) {
 // ... and takes it down the same way: the lines are released and the screen
 // under it comes back.
 void take_down(uint16_t handle) {
+    ui().next_disk = DiskPromptNext{};
     get_window(handle)->flags &= static_cast<uint16_t>(~Window::shown);
     wclear(handle);
     scr_pop();
@@ -38,13 +42,58 @@ uint8_t any_key() {
 
 } // namespace
 
+void window_message(uint16_t handle, char* message, size_t size) {
+    size_t length = 0;
+    message[0] = '\0';
+    const Window* w = handle == console_win ? nullptr : get_window(handle);
+    for (int i = 0; w && i < w->line_count; ++i) {
+        const char* line = w->lines[i];
+        while (line && *line == ' ')
+            ++line;
+        if (!line || !*line)
+            continue;
+        size_t line_length = std::strlen(line);
+        while (line_length > 0 && line[line_length - 1] == ' ')
+            --line_length;
+        if (length + line_length + 2 > size)
+            break;
+        if (length > 0)
+            message[length++] = ' ';
+        std::memcpy(message + length, line, line_length);
+        length += line_length;
+        message[length] = '\0';
+    }
+}
+
+void announce_wait(DosWaitKind kind, uint16_t handle) {
+    char message[600];
+    window_message(handle, message, sizeof message);
+    DosWait wait{};
+    wait.kind = kind;
+    wait.message = message[0] ? message : nullptr;
+    const DiskPromptNext& disk = ui().next_disk;
+    if (disk.drive && (kind == DOS_WAIT_ANY_KEY || kind == DOS_WAIT_RETRY_ABORT)) {
+        wait.kind = DOS_WAIT_DISK;
+        wait.drive = disk.drive;
+        wait.label = disk.label;
+        wait.file = disk.file;
+    }
+    dos_wait(wait);
+}
+
+void disk_prompt_next(char drive, const char* label, const char* file) {
+    ui().next_disk = DiskPromptNext{drive, label, file};
+}
+
 void beep() {
     dos_write_stdout("\a", 1);
 }
 
 void wait_key(uint16_t handle) {
     show(handle);
+    announce_wait(DOS_WAIT_ANY_KEY, handle);
     uint8_t key = any_key();
+    ui().next_disk = DiskPromptNext{};
     get_window(handle)->flags &= static_cast<uint16_t>(~Window::shown);
     wclear(handle);
     // On Escape the window stays on the screen under the error window until
@@ -89,8 +138,12 @@ uint8_t input_box(const char* prompt, char* buffer, int width) {
 void wait_esc(uint16_t handle) {
     wputs(handle, "Press the [Esc] key...");
     show(handle);
-    while (get_key() != 0x1B)
+    for (;;) {
+        announce_wait(DOS_WAIT_ESCAPE, handle);
+        if (get_key() == 0x1B)
+            break;
         beep();
+    }
     take_down(handle);
 }
 
@@ -104,6 +157,7 @@ bool retry_answer(uint16_t handle) {
     // Each code is judged by itself: the 0 of an extended key beeps, and its
     // scan code counts as the character of the same value.
     for (;;) {
+        announce_wait(DOS_WAIT_RETRY_ABORT, handle);
         uint8_t key = upper(get_key());
         if (key == 'R')
             return true;
@@ -131,6 +185,7 @@ int ask_yes_no(uint16_t handle) {
     show(handle);
     uint8_t key = 0;
     while (key != 'Y' && key != 'N') {
+        announce_wait(DOS_WAIT_YES_NO, handle);
         key = upper(get_key());
         if (key == 0x1B)
             terminate_install();
@@ -142,10 +197,12 @@ int ask_yes_no(uint16_t handle) {
 void terminate_install() {
     // From a dialog on error_win itself the window is still shown: wclear
     // then only clears its interior and the two lines follow the old ones.
+    dos_report_end(DOS_END_TERMINATED, nullptr);
     wclear(error_win);
     wputs(error_win, "Execution terminated.");
     wputs(error_win, "Press any key to return to DOS ...");
     show(error_win);
+    announce_wait(DOS_WAIT_ANY_KEY, error_win);
     any_key();
     take_down(error_win);
     exit_install();

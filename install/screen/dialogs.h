@@ -6,6 +6,20 @@
 
 #include <cstdint>
 
+#include "install/dos.h" // DosWaitKind
+
+#include <cstddef>
+
+// The lines of a window filled with wputs, joined by blanks (empty lines
+// left out), into message[size].
+void window_message(uint16_t handle, char* message, size_t size);
+// Tells the machine what the next key answers: `kind`, with the lines of the
+// window as its message (and the disk of a disk prompt announced before).
+void announce_wait(DosWaitKind kind, uint16_t handle);
+// The next key dialog (wait_key or retry_abort) asks for the disk in `drive`
+// whose DISK.ID carries `label`, or that holds `file` (either may be none).
+void disk_prompt_next(char drive, const char* label, const char* file);
+
 // Sounds the bell (BEL on standard output).
 void beep();
 // Shows the window and waits for any key; Escape ends the installation.

@@ -1,6 +1,7 @@
 // The line editor and the selection list.
 #include "install/screen/editor.h"
 
+#include "install/dos.h"            // the waits announced
 #include "install/screen/dialogs.h" // beep
 #include "install/screen/screen.h"  // drawing, cursor, get_key
 #include "install/screen/ui.h"      // the insert mode and the list's marks
@@ -101,6 +102,18 @@ struct Field {
     }
 };
 
+// Tells the machine that the next key edits the field, and what it holds.
+void announce_field(const char* text, int length) {
+    char field[128];
+    const int shown = std::min(length, static_cast<int>(sizeof field) - 1);
+    std::memcpy(field, text, static_cast<size_t>(shown));
+    field[shown] = '\0';
+    DosWait wait{};
+    wait.kind = DOS_WAIT_LINE;
+    wait.field = field;
+    dos_wait(wait);
+}
+
 } // namespace
 
 uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_class,
@@ -117,6 +130,7 @@ uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_c
     while (!result) {
         set_cursor_shape(insert_mode ? cursor_block : cursor_underline);
         set_cursor(row, col + f.cursor);
+        announce_field(f.text, f.length);
         uint8_t key = get_key();
         if (key != 0) {
             if (key == key_enter) {
@@ -315,6 +329,12 @@ int select_list(const char* const* items, int top, int left, int bottom, int rig
         if (first_pass) {
             draw_box(top - 1, left - 1, bottom + 1, right + 1, 4, get_attr());
         } else {
+            DosWait wait{};
+            wait.kind = DOS_WAIT_LIST;
+            wait.items = items;
+            wait.item_count = last + 1;
+            wait.current = current;
+            dos_wait(wait);
             key = get_key();
             if (key == 0)
                 key = get_key();

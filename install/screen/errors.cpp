@@ -42,6 +42,9 @@ void write_stderr(const char* text) {
 [[noreturn]] void syntax_error(const char* format, const char* what) {
     LineSource source = ui().line_source;
     int line = source ? source(ui().line_context) : 0;
+    char message[160];
+    std::snprintf(message, sizeof message, format, static_cast<int16_t>(line), what);
+    dos_report_end(DOS_END_FAILED, message);
     wclear(error_win);
     wputs(error_win, format, static_cast<int16_t>(line), what);
     wait_esc(error_win);
@@ -56,6 +59,7 @@ void fatal(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
+    dos_report_end(DOS_END_FAILED, message);
     wclear(error_win);
     // The formatted message goes in as it is: a percent sign in it is text.
     wputs(error_win, "%s", message);
@@ -66,6 +70,7 @@ void fatal(const char* format, ...) {
 void fatal_early(const char* message) {
     char text[120];
     std::snprintf(text, sizeof text, "\n\n\n\nFATAL ERROR: %s\n\n", message);
+    dos_report_end(DOS_END_FAILED, message);
     // DOS writes the report at the cursor, which the installer's screen may
     // have parked anywhere: give the screen back first so that it starts at
     // the top of a clear one, whole and with its blank lines.
@@ -142,9 +147,13 @@ void* s_calloc(size_t count, size_t size, const char* caller) {
     char text[120];
     std::snprintf(text, sizeof text, "FATAL ERROR: Out of memory in s_calloc, caller: %s\n",
                   caller);
+    char message[100];
+    std::snprintf(message, sizeof message, "Out of memory in s_calloc, caller: %s", caller);
+    dos_report_end(DOS_END_FAILED, message);
     screen_reset(); // as in fatal_early
     write_stderr(text);
     write_stderr("Press any key to continue ...");
+    announce_wait(DOS_WAIT_ANY_KEY, console_win);
     get_key();
     screen_reset();
     exit_install();
@@ -193,8 +202,23 @@ void break_handler() {
     if (!bound_ui())
         return;
     wputs(verify_win, "Do you wish to terminate installation (Y/N)?");
-    if (ask_yes_no(verify_win))
+    if (ask_yes_no(verify_win)) {
+        dos_report_end(DOS_END_TERMINATED, nullptr);
         exit_install();
+    }
+}
+
+void report_failure(uint16_t handle) {
+    char message[600];
+    window_message(handle, message, sizeof message);
+    dos_report_end(DOS_END_FAILED, message);
+}
+
+void stop_handler() {
+    // As Ctrl-Break answered Yes: the output being written is undone and the
+    // screen given back, without a question. Who asked for the stop knows
+    // why; the end the run reported before stays as it was.
+    exit_install();
 }
 
 void set_syntax_line_source(LineSource source, const void* context) {

@@ -67,6 +67,12 @@ int file_exists(const char* path);
 void critical_handler(uint16_t ax, uint16_t di);
 // The Ctrl-Break handler: asks whether to end the installation.
 void break_handler();
+// The run ends on the error the window's lines tell, which the caller shows
+// next.
+void report_failure(uint16_t handle);
+// The handler of a stop from outside: ends the installation as a Yes to the
+// Ctrl-Break question does.
+void stop_handler();
 
 // The script reader's current line for the syntax errors; the reader
 // registers it with itself as the context.

@@ -97,6 +97,11 @@ void screen_error(const char* message) {
     dos_write_stderr("\n", 1);
     static const char press[] = "Press any key to continue ...";
     dos_write_stderr(press, sizeof press - 1);
+    dos_report_end(DOS_END_FAILED, message);
+    DosWait wait{};
+    wait.kind = DOS_WAIT_ANY_KEY;
+    wait.message = message;
+    dos_wait(wait);
     get_key();
     exit_install();
 }

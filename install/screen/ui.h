@@ -64,11 +64,19 @@ struct ListMarks {
     const uint16_t* option_keys = nullptr; // one option number per item
 };
 
+// The disk the next key dialog asks for, when it is a disk prompt.
+struct DiskPromptNext {
+    char drive = 0; // 0: the next dialog is no disk prompt
+    const char* label = nullptr;
+    const char* file = nullptr;
+};
+
 struct Ui {
     ScreenState screen{};
     Display display{};
     uint16_t insert_mode = 1; // 1 insert, 0 overwrite; toggled by Insert and kept between edits
     ListMarks list{};
+    DiskPromptNext next_disk{};
     DosError dos_error{};
     OutputInProgress output{};
     LineSource line_source = nullptr;   // the script reader's line for the syntax errors

@@ -48,6 +48,7 @@ int open_script(ScriptFile& script, Project& p, bool fallback) {
         else
             wputs(anykey_win, "place Master Distribution Disk 1 in drive %c:", p.in_drive);
         wputs(anykey_win, "Press the [Esc] key to abort, any other key to continue...");
+        disk_prompt_next(p.in_drive, p.disks ? p.disks->label : nullptr, "INSTALL.DAT");
         wait_key(anykey_win);
     }
 }

@@ -571,6 +571,11 @@ void dos_set_break_handler(DosBreakHandler handler) {
     break_handler = handler;
 }
 
+// DOS sends no stop from outside, and nobody reads the waits and the end.
+void dos_set_stop_handler(DosStopHandler) {}
+void dos_wait(const DosWait&) {}
+void dos_report_end(DosEnd, const char*) {}
+
 void dos_exit(int status) {
     dos::terminate(status);
 }

@@ -129,6 +129,11 @@ std::string usage_text() {
            "                         {Ctrl-F4} (next disk), {Break}; {Ahead} or {Ahead:TEXT}\n"
            "                         before a key types it ahead, into the keyboard buffer\n"
            "                         (once TEXT is on the screen), as during a copy\n"
+           "  --auto                 answer every wait: Enter at lists, fields and messages,\n"
+           "                         Esc at an error, N to questions, A to Retry/Abort, and\n"
+           "                         at a disk prompt the disk of that drive with the label\n"
+           "  --answer TEXT=VALUE    at the wait whose screen shows TEXT: the field becomes\n"
+           "                         VALUE, the list takes the item VALUE, a question Y or N\n"
            "  --headless             no terminal: at the end print the last screen and the\n"
            "                         outcome on standard error\n"
            "  --outcome-status       exit status by outcome: 0 completed, 4 terminated by\n"
@@ -145,8 +150,10 @@ std::string usage_text() {
            "  --help, --version      this text, the version\n"
            "In the terminal Ctrl-C is Ctrl-Break; Ctrl-F4 (or Ctrl-F5) changes the disk in a\n"
            "removable drive.\n"
-           "Exit status: 1 when the installer ends (as under DOS), 2 for a fault in the\n"
-           "options or the terminal, 3 when the typed keys ran out, else as --outcome-status.\n";
+           "Exit status: 1 when the installer ends (as under DOS), else as --outcome-status;\n"
+           "2 for a fault in the options or the terminal; 3 when the typed keys ran out\n"
+           "before the outcome was decided; 128+N when signal N (SIGHUP, SIGTERM, SIGINT)\n"
+           "stopped the run, as Ctrl-Break answered Y does.\n";
 }
 
 std::string parse_options(const std::vector<std::string>& args, LaunchOptions& options) {
@@ -179,6 +186,15 @@ std::string parse_options(const std::vector<std::string>& args, LaunchOptions& o
             options.headless = true;
         } else if (name == "--no-programs") {
             options.no_programs = true;
+        } else if (name == "--auto") {
+            options.auto_answer = true;
+        } else if (name == "--answer") {
+            if (!take_value())
+                return "--answer needs TEXT=VALUE";
+            const size_t eq = value.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return "--answer " + value + ": not TEXT=VALUE";
+            options.answers.push_back({value.substr(0, eq), value.substr(eq + 1)});
         } else if (name == "--drive" || name == "--floppy") {
             if (!take_value())
                 return name + " needs L=DIR";

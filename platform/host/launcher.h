@@ -2,6 +2,7 @@
 // on, and the run of the installer on it.
 #pragma once
 
+#include "platform/host/unattended.h"
 #include "platform/pc/drives.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
@@ -25,7 +26,9 @@ struct LaunchOptions {
     bool outcome_status = false;                                  // --outcome-status
     bool help = false;
     bool version = false;
-    bool no_programs = false; // --no-programs
+    bool no_programs = false;    // --no-programs
+    bool auto_answer = false;    // --auto
+    std::vector<Answer> answers; // --answer
 };
 
 // Parses the command line (argv[0] excluded). Returns an error text, or "".

@@ -1,10 +1,12 @@
 // The launcher's options and the run of a program on the machine they build.
 #include "install/dos.h"
 #include "platform/host/launcher.h"
+#include "platform/host/outcome.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 using testing_support::TempDir;
@@ -127,6 +129,90 @@ TEST(HostLauncher, NoProgramsRefusesEveryProgram) {
         std::filesystem::remove(c.path() / "RAN");
     }
     EXPECT_NE(host::usage_text().find("--no-programs"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HostLauncher, AnswerOptionsSplitAtTheFirstEquals) {
+    host::LaunchOptions o;
+    ASSERT_EQ(parse({"--auto", "--answer", "Install into directory:=\\A=B", "--answer=Y/N)?=y"}, o),
+              "");
+    EXPECT_TRUE(o.auto_answer);
+    ASSERT_EQ(o.answers.size(), 2u);
+    EXPECT_EQ(o.answers[0].text, "Install into directory:");
+    EXPECT_EQ(o.answers[0].value, "\\A=B");
+    EXPECT_EQ(o.answers[1].text, "Y/N)?");
+    EXPECT_EQ(o.answers[1].value, "y");
+    host::LaunchOptions bad;
+    EXPECT_NE(parse({"--answer", "=x"}, bad), "");
+    EXPECT_NE(parse({"--answer", "no equals"}, bad), "");
+}
+
+// The outcome comes from the installer's report and what the launcher did,
+// never from the screen.
+TEST(HostLauncher, OutcomeFromTheReportAndTheLaunchersPart) {
+    using pc::Machine;
+    const auto report = [](DosEnd end, const char* message, uint64_t after_keys) {
+        return std::optional<Machine::EndReport>(
+            Machine::EndReport{end, message ? message : "", after_keys});
+    };
+    struct Case {
+        const char* name;
+        host::RunFacts facts;
+        const char* line;
+        int status;       // with --outcome-status
+        int plain_status; // without
+    };
+    host::RunFacts declined;
+    declined.reported = report(DOS_END_TERMINATED, nullptr, 7);
+    declined.declined_message = "Do you wish to skip this file (Y/N)?";
+    declined.declined_after_keys = 7;
+    host::RunFacts declined_earlier = declined;
+    declined_earlier.reported->after_keys = 9; // the user stopped it later
+    host::RunFacts signalled;
+    signalled.reported = report(DOS_END_COMPLETED, nullptr, 3);
+    signalled.signal = SIGTERM;
+    host::RunFacts open;
+    open.keys_ran_out = true;
+    host::RunFacts decided;
+    decided.keys_ran_out = true;
+    decided.reported = report(DOS_END_COMPLETED, nullptr, 3);
+    host::RunFacts launcher;
+    launcher.launcher_failure = "no disk of drive A: has the label \"Disk 2\"";
+    host::RunFacts unused;
+    unused.reported = report(DOS_END_COMPLETED, nullptr, 3);
+    unused.unused_answers = {"--answer 'X=1'"};
+    host::RunFacts silent;
+    const auto reported = [&](DosEnd end, const char* message) {
+        host::RunFacts facts;
+        facts.reported = report(end, message, 1);
+        return facts;
+    };
+    const Case cases[] = {
+        {"completed", reported(DOS_END_COMPLETED, nullptr), "completed", 0, 1},
+        {"terminated", reported(DOS_END_TERMINATED, nullptr), "terminated by the user", 4, 1},
+        {"failed", reported(DOS_END_FAILED, "Line: 3 Syntax Error"),
+         "ended by an error: Line: 3 Syntax Error", 5, 1},
+        {"--auto's No ended it", declined,
+         "ended by an error: Do you wish to skip this file (Y/N)?", 5, 1},
+        {"the user ended it after --auto's No", declined_earlier, "terminated by the user", 4, 1},
+        {"signal", signalled, "stopped by signal SIGTERM", 128 + SIGTERM, 128 + SIGTERM},
+        {"keys ran out, open", open, "the installer waits for a key that was not typed in", 3, 3},
+        {"keys ran out, decided", decided, "completed", 0, 1},
+        {"the launcher ended it", launcher,
+         "ended by an error: no disk of drive A: has the label \"Disk 2\"", 5, 1},
+        {"an answer answered nothing", unused, "ended by an error: --answer 'X=1' answered no wait",
+         5, 1},
+        {"no report", silent, "ended by an error: the installer ended without saying how", 5, 1},
+    };
+    for (const Case& c : cases) {
+        const host::RunOutcome outcome = host::judge_outcome(c.facts);
+        EXPECT_EQ(host::describe_outcome(outcome), c.line) << c.name;
+        EXPECT_EQ(host::exit_status(outcome, true, 1), c.status) << c.name;
+        EXPECT_EQ(host::exit_status(outcome, false, 1), c.plain_status) << c.name;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "install/main/main_flow.h"
 #include "platform/host/launcher.h"
 #include "platform/host/outcome.h"
+#include "platform/host/stop_signals.h"
 #include "platform/host/terminal.h"
 
 #include <cerrno>
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
     if (std::string note = host::missing_script_note(machine); !note.empty())
         std::cerr << "install: " << note << "; the installer will ask for the disk\n";
 
-    pc::HeadlessConsole headless(&std::cerr);
+    // Before curses starts, which would take the signals otherwise.
+    host::catch_stop_signals();
+    pc::HeadlessConsole headless;
     std::unique_ptr<host::TerminalConsole> terminal;
     try {
         if (!options.headless) {
@@ -77,35 +80,51 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::cerr << "install: " << e.what()
-                  << " (use --headless with --type to run without one)\n";
+                  << " (use --headless with --type or --auto to run without one)\n";
         return 2;
     }
     pc::Console* front = terminal ? static_cast<pc::Console*>(terminal.get()) : &headless;
-    pc::TypeAhead typed(front, options.typed);
+    host::Unattended answering(front, options.auto_answer, options.answers,
+                               host::caught_stop_signal);
+    pc::TypeAhead typed(&answering, options.typed);
     machine.attach_console(&typed);
 
+    int status = 1;
     try {
-        int status = host::run_program(machine, install_main);
-        terminal.reset();
-        for (const std::string& fault : machine.medium_faults())
-            std::cerr << "install: " << fault << "\n";
-        const std::string& screen = machine.screen_at_last_key();
-        const host::RunOutcome outcome = host::judge_outcome(screen);
-        if (options.headless)
-            std::cerr << screen << "install: " << host::describe_outcome(outcome) << "\n";
-        return options.outcome_status ? host::outcome_status(outcome.outcome) : status;
+        status = host::run_program(machine, install_main);
     } catch (const pc::ProgramExec& request) {
         terminal.reset();
         return exec_program(request);
-    } catch (const pc::InputExhausted& e) {
-        terminal.reset();
-        for (const std::string& fault : machine.medium_faults())
-            std::cerr << "install: " << fault << "\n";
-        std::cerr << "install: " << e.what();
-        if (const host::RunOutcome shown = host::judge_outcome(e.screen_text);
-            shown.outcome == host::Outcome::Failed && !host::screen_error(e.screen_text).empty())
-            std::cerr << "; the screen shows an error: " << shown.message;
-        std::cerr << "\n";
-        return 3;
     }
+    terminal.reset();
+    for (const std::string& fault : machine.medium_faults())
+        std::cerr << "install: " << fault << "\n";
+
+    host::RunFacts facts;
+    facts.reported = machine.reported_end();
+    facts.signal = answering.signal();
+    facts.launcher_failure = answering.failure();
+    facts.keys_ran_out = answering.keys_ran_out();
+    facts.declined_message = answering.declined_message();
+    facts.declined_after_keys = answering.declined_after_keys();
+    for (const host::Answer& answer : answering.answers())
+        if (!answer.used)
+            facts.unused_answers.push_back("--answer '" + answer.text + "=" + answer.value + "'");
+    const host::RunOutcome outcome = host::judge_outcome(facts);
+
+    // In the terminal the user saw the screen: the outcome line follows only
+    // where the screen did not say it.
+    const bool said_on_screen = outcome.outcome != host::Outcome::Stopped &&
+                                facts.launcher_failure.empty() && facts.unused_answers.empty();
+    if (options.headless)
+        std::cerr << (facts.keys_ran_out ? answering.exhausted_screen()
+                                         : machine.screen_at_last_key());
+    for (const std::string& answer : facts.unused_answers)
+        std::cerr << "install: " << answer << " answered no wait\n";
+    if (typed.remaining() > 0)
+        std::cerr << "install: " << typed.remaining() << " typed key"
+                  << (typed.remaining() == 1 ? " was" : "s were") << " not used\n";
+    if (options.headless || !said_on_screen)
+        std::cerr << "install: " << host::describe_outcome(outcome) << "\n";
+    return host::exit_status(outcome, options.outcome_status, status);
 }

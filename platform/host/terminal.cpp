@@ -1,10 +1,9 @@
 #include "platform/host/terminal.h"
 
-#include "platform/pc/machine.h" // the screen, the keyboard queue and the drives
+#include "platform/host/stop_signals.h" // a stop signal ends the wait
+#include "platform/pc/machine.h"        // the screen, the keyboard queue and the drives
 
-#include <cctype>
 #include <optional>
-#include <string_view>
 
 namespace host {
 
@@ -26,16 +25,12 @@ std::optional<char> medium_drive(const pc::Machine& machine) {
     return first_removable;
 }
 
-// The drive a disk prompt on the screen names ("... in drive A:"), if any.
-std::optional<char> prompted_drive(const std::string& screen) {
-    constexpr std::string_view mark = "in drive ";
-    for (size_t at = screen.find(mark); at != std::string::npos; at = screen.find(mark, at + 1)) {
-        const size_t letter = at + mark.size();
-        if (letter + 1 < screen.size() &&
-            std::isupper(static_cast<unsigned char>(screen[letter])) && screen[letter + 1] == ':')
-            return screen[letter];
-    }
-    return std::nullopt;
+// The drive of the disk prompt the installer waits at, if it waits at one.
+std::optional<char> prompted_drive(const pc::Machine& machine) {
+    const pc::Machine::Wait& wait = machine.current_wait();
+    if (wait.kind != DOS_WAIT_DISK)
+        return std::nullopt;
+    return wait.drive;
 }
 
 } // namespace
@@ -98,7 +93,7 @@ bool TerminalConsole::deliver(const std::vector<KeyEvent>& keys, pc::Machine& ma
 // the one asked for, or nothing changed. Say which disk is in, and the key.
 void TerminalConsole::note_repeated_prompt(const pc::Machine& machine) {
     std::string screen = machine.dump_screen();
-    const std::optional<char> letter = prompted_drive(screen);
+    const std::optional<char> letter = prompted_drive(machine);
     if (letter && screen == last_wait_screen_) {
         const pc::Drive* drive = machine.drive(*letter);
         if (drive != nullptr && drive->removable && drive->media.size() > 1) {
@@ -118,6 +113,9 @@ void TerminalConsole::wait_key(pc::Machine& machine) {
     for (;;) {
         draw(machine);
         if (deliver(terminal_.read_keys(std::nullopt), machine))
+            break;
+        // The launcher's console turns the signal into a stop.
+        if (caught_stop_signal() != 0)
             break;
     }
     last_poll_ = std::chrono::steady_clock::now();

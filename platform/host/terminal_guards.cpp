@@ -1,6 +1,7 @@
 #include "platform/host/terminal_guards.h"
 
-#include "platform/host/terminal.h" // install_terminal_guards
+#include "platform/host/stop_signals.h" // the signals the launcher takes itself
+#include "platform/host/terminal.h"     // install_terminal_guards
 
 #include <algorithm>
 #include <array>
@@ -126,6 +127,10 @@ void install_terminal_guards() {
         return;
     guards_installed = true;
     for (size_t i = 0; i < guarded_signals.size(); ++i) {
+        // A stop signal the launcher takes itself ends the run through the
+        // installer's own exit, which gives the terminal back.
+        if (stop_signal_handled(guarded_signals[i]))
+            continue;
         struct sigaction action {};
         action.sa_sigaction = on_fatal_signal;
         action.sa_flags = SA_SIGINFO;

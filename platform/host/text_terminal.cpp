@@ -1,8 +1,10 @@
 #include "platform/host/text_terminal.h"
 
 #include "platform/host/glyphs.h"          // choose_glyph
+#include "platform/host/stop_signals.h"    // a stop signal ends a wait
 #include "platform/host/terminal.h"        // install_terminal_guards
 #include "platform/host/terminal_guards.h" // arm_terminal_restore
+#include "platform/host/terminfo_lookup.h" // has_terminal_description
 #include "platform/pc/cp437.h"             // cp437_to_unicode
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
@@ -192,7 +196,26 @@ TextTerminal::TextTerminal() {
     install_terminal_guards();
     watch_resizes();
 
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        stop_watching_resizes();
+        throw std::runtime_error("TERM is not set, so the terminal's type is unknown");
+    }
+    // A type without a description here (a newer terminal's own) is most
+    // likely one of the xterm family, as nearly every terminal is today.
+    const char* drawn_as = term;
+    if (!has_terminal_description(term)) {
+        for (const char* fallback : {"xterm-256color", "xterm"}) {
+            if (has_terminal_description(fallback)) {
+                std::fprintf(stderr,
+                             "install: no terminal description for TERM=%s; drawing as %s\n", term,
+                             fallback);
+                drawn_as = fallback;
+                break;
+            }
+        }
+    }
+    SCREEN* screen = newterm(drawn_as, stdout, stdin);
     // newterm makes the new screen the current one. A terminal that cannot
     // put the cursor anywhere ("dumb", a printing terminal) cannot show a
     // screen.
@@ -203,9 +226,7 @@ TextTerminal::TextTerminal() {
     }
     if (screen == nullptr) {
         stop_watching_resizes();
-        const char* term = std::getenv("TERM");
-        throw std::runtime_error(std::string("cannot use the terminal type \"") +
-                                 (term != nullptr ? term : "") + "\"");
+        throw std::runtime_error(std::string("cannot use the terminal type \"") + term + "\"");
     }
     set_term(screen);
     screen_ = new ScreenHandle{screen};
@@ -217,6 +238,10 @@ TextTerminal::TextTerminal() {
     if (has_colors())
         start_color();
     depth_ = colour_depth(has_colors(), COLORS);
+    // NO_COLOR (set and not empty): reverse video and bold only, as on the
+    // monochrome display.
+    if (const char* no_color = std::getenv("NO_COLOR"); no_color != nullptr && *no_color != '\0')
+        depth_ = ColourDepth::Mono;
     // Pair 0 is the PC's light grey on black where colours are counted as
     // the ANSI ones; that leaves enough pairs for all 64 of the 8-colour
     // terminal.
@@ -492,6 +517,9 @@ std::vector<KeyEvent> TextTerminal::read_keys(std::optional<Millis> wait) {
 
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}};
         const int ready = ::poll(watched, 2, wait_ms);
+        // A stop signal ends the wait: the run ends at once.
+        if (caught_stop_signal() != 0)
+            return keys;
         if (ready < 0 && errno != EINTR)
             throw std::runtime_error(std::string("cannot read the terminal: ") +
                                      std::strerror(errno));

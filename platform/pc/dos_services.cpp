@@ -145,6 +145,15 @@ void dos_set_critical_handler(DosCriticalHandler handler) {
 void dos_set_break_handler(DosBreakHandler handler) {
     m().set_break_handler(handler);
 }
+void dos_set_stop_handler(DosStopHandler handler) {
+    m().set_stop_handler(handler);
+}
+void dos_wait(const DosWait& wait) {
+    m().announce_wait(wait);
+}
+void dos_report_end(DosEnd end, const char* message) {
+    m().report_end(end, message);
+}
 void dos_exit(int status) {
     m().exit(status);
 }

@@ -140,6 +140,12 @@ void Machine::restart() {
     break_handler_ = nullptr;
     break_pending_ = false;
     in_break_ = false;
+    stop_handler_ = nullptr;
+    stop_pending_ = false;
+    in_stop_ = false;
+    wait_ = Wait{};
+    end_.reset();
+    keys_taken_ = 0;
     key_taken_ = false;
     faults_.clear();
     medium_faults_.clear();
@@ -366,8 +372,43 @@ bool Machine::medium_ready(int drive, bool for_write) {
 void Machine::dos_entry() {
     if (console_)
         console_->poll(*this);
-    if (break_pending_ && !in_break_)
+    if (stop_pending_ && !in_stop_)
+        deliver_stop();
+    if (break_pending_ && !in_break_ && !in_stop_)
         deliver_break();
+}
+
+void Machine::deliver_stop() {
+    stop_pending_ = false;
+    in_stop_ = true;
+    // The handler ends the program; the DOS calls of its way out (closing
+    // and removing a half-written file) go on as usual.
+    if (stop_handler_)
+        stop_handler_();
+    exit(1);
+}
+
+void Machine::announce_wait(const DosWait& wait) {
+    wait_ = Wait{};
+    wait_.kind = wait.kind;
+    if (wait.message)
+        wait_.message = wait.message;
+    wait_.drive = wait.drive;
+    wait_.has_label = wait.label != nullptr;
+    wait_.has_file = wait.file != nullptr;
+    if (wait.label)
+        wait_.label = wait.label;
+    if (wait.file)
+        wait_.file = wait.file;
+    if (wait.field)
+        wait_.field = wait.field;
+    for (int i = 0; wait.items && i < wait.item_count; ++i)
+        wait_.items.emplace_back(wait.items[i]);
+    wait_.current = wait.current;
+}
+
+void Machine::report_end(DosEnd end, const char* message) {
+    end_ = EndReport{end, message ? message : "", keys_taken_};
 }
 
 void Machine::deliver_break() {
@@ -417,11 +458,15 @@ void Machine::type_text(const std::string& text) {
 
 uint16_t Machine::wait_bios_key() {
     for (;;) {
-        if (break_pending_ && !in_break_)
+        if (stop_pending_ && !in_stop_)
+            deliver_stop();
+        if (break_pending_ && !in_break_ && !in_stop_)
             deliver_break();
         if (!keys_.empty()) {
             uint16_t key = keys_.front();
             keys_.pop_front();
+            wait_.kind = DOS_WAIT_NONE;
+            ++keys_taken_;
             std::memcpy(cells_at_last_key_.data(), text_page(), cells_at_last_key_.size());
             key_taken_ = true;
             return key;

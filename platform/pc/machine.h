@@ -99,6 +99,35 @@ class Machine {
     // Ctrl-Break: reaches the installed handler at the next DOS call.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
+    // A stop from outside: reaches the installed stop handler at the next DOS
+    // call (or key wait), which ends the program through its own exit.
+    void request_stop() { stop_pending_ = true; }
+    bool stop_pending() const { return stop_pending_; }
+
+    // --- What the program reports ----------------------------------------------
+    // The wait the program announced for the key it reads next; its texts
+    // are copied. Kind DOS_WAIT_NONE once a key has been taken.
+    struct Wait {
+        DosWaitKind kind = DOS_WAIT_NONE;
+        std::string message;
+        char drive = 0;
+        std::string label, file, field; // label and file: "" when none
+        bool has_label = false, has_file = false;
+        std::vector<std::string> items;
+        int current = 0;
+    };
+    const Wait& current_wait() const { return wait_; }
+    void announce_wait(const DosWait& wait);
+    // How the program said its run ended, when it has.
+    struct EndReport {
+        DosEnd end = DOS_END_FAILED;
+        std::string message;
+        uint64_t after_keys = 0; // keys_taken() when it was reported
+    };
+    // The keys the program has taken since the start.
+    uint64_t keys_taken() const { return keys_taken_; }
+    const std::optional<EndReport>& reported_end() const { return end_; }
+    void report_end(DosEnd end, const char* message);
 
     // --- Media and faults ----------------------------------------------------
     // Puts the next medium of a removable drive in (after the last: the first).
@@ -177,6 +206,7 @@ class Machine {
     uint8_t read_key_dos();
     void set_critical_handler(DosCriticalHandler handler) { critical_handler_ = handler; }
     void set_break_handler(DosBreakHandler handler) { break_handler_ = handler; }
+    void set_stop_handler(DosStopHandler handler) { stop_handler_ = handler; }
     [[noreturn]] void exit(int status);
 
     void bios_int(uint8_t interrupt, BiosRegs& regs);
@@ -247,6 +277,7 @@ class Machine {
     uint32_t text_base() const;
     uint16_t wait_bios_key();
     void deliver_break();
+    void deliver_stop();
     void install_memory_image();
     // Zeroes what has been written to memory since the last restart.
     void clear_written_memory();
@@ -291,6 +322,12 @@ class Machine {
     DosBreakHandler break_handler_ = nullptr;
     bool break_pending_ = false;
     bool in_break_ = false;
+    DosStopHandler stop_handler_ = nullptr;
+    bool stop_pending_ = false;
+    bool in_stop_ = false;
+    Wait wait_;
+    uint64_t keys_taken_ = 0;
+    std::optional<EndReport> end_;
     bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
     std::vector<std::string> medium_faults_;

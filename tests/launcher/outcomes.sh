@@ -36,9 +36,19 @@ for entry in "${cases[@]}"; do
 done
 cmp -s "$tmp/src/big.dat" "$tmp/c/T/BIG.DAT" && fail "the run without memory installed"
 
-# Keys that run out: status 3, and the error the screen shows.
+# Keys that run out once the outcome is decided end with that outcome; before,
+# with status 3.
 run "$install" "${bad[@]}" --type '{Enter}' --outcome-status
-[ "$status" = 3 ] || fail "keys ran out: status $status"
-[ "$last" = 'install: the installer waits for a key that was not typed in; the screen shows an error: Line: 3 Syntax Error: "@FOO" was not expected' ] ||
-    fail "keys ran out: \"$last\""
+[ "$status" = 5 ] || fail "keys ran out at the error: status $status"
+[ "$last" = 'install: ended by an error: Line: 3 Syntax Error: "@FOO" was not expected' ] ||
+    fail "keys ran out at the error: \"$last\""
+run "$install" "${good[@]}" --type '{Enter}' --outcome-status
+[ "$status" = 0 ] || fail "keys ran out at the end: status $status, \"$last\""
+run "$install" "${good[@]}" --outcome-status
+[ "$status" = 3 ] || fail "keys ran out at the banner: status $status"
+[ "$last" = 'install: the installer waits for a key that was not typed in' ] ||
+    fail "keys ran out at the banner: \"$last\""
+# Keys left over are named.
+run "$install" "${good[@]}" --type '{Enter}{Enter}abc'
+grep -qx 'install: 3 typed keys were not used' "$tmp/err" || fail "no word on the keys left over"
 finish

@@ -33,10 +33,13 @@ for phase in Reading Writing; do
     done
 done
 
-# A key other than Esc is dropped: none is left for "Installation complete.".
+# A key other than Esc is dropped: none is left for "Installation complete.",
+# where the outcome is decided already.
 rm -rf "$tmp/c" && mkdir -p "$tmp/c"
-run "$install" --floppy "A=$tmp/dist/disk1" --drive "C=$tmp/c" --headless --type '{Enter}{Ahead:Reading: }x'
-[ "$status" = 3 ] || fail "x while reading: status $status, \"$last\""
+run "$install" --floppy "A=$tmp/dist/disk1" --drive "C=$tmp/c" --headless --outcome-status \
+    --type '{Enter}{Ahead:Reading: }x'
+[ "$status" = 0 ] || fail "x while reading: status $status, \"$last\""
+[ "$last" = "install: completed" ] || fail "x while reading: \"$last\""
 grep -qF "Installation complete." "$tmp/err" || fail "x while reading: not at the end"
 
 # A key typed ahead whose text never shows is not typed.
