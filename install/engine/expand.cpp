@@ -230,8 +230,11 @@ void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
     int out_handle;
     open_retry(out_handle, staging, target, "Unable to open output file \"%s\"", true);
     output_begun(staging, out_handle, false, 0);
-    if ((entry.flags & FILE_APPEND) && file_exists(target))
-        copy_target_into(p, target, out_handle);
+    if (entry.flags & FILE_APPEND) {
+        restore_stopped_append(p, entry);
+        if (file_exists(target))
+            copy_target_into(p, target, out_handle);
+    }
 
     if (expand(d, p, entry, in_handle, out_handle) != 0) {
         // The staging file goes; the target keeps what it held.

@@ -114,11 +114,25 @@ void staging_path(const Project& project, const FileDef& entry, char* path, size
     beside_target(project, entry, "NEWFILE.$$$", path, size);
 }
 
+void original_path(const Project& project, const FileDef& entry, char* path, size_t size) {
+    beside_target(project, entry, "OLDFILE.$$$", path, size);
+}
+
+void restore_stopped_append(const Project& project, const FileDef& entry) {
+    char target[path_size], original[path_size];
+    target_path(project, entry, target, sizeof target);
+    original_path(project, entry, original, sizeof original);
+    if (!file_exists(target) && file_exists(original))
+        dos_rename(original, target);
+}
+
 int open_staging(const Project& project, const FileDef& entry) {
     char target[path_size], staging[path_size];
     target_path(project, entry, target, sizeof target);
     staging_path(project, entry, staging, sizeof staging);
     bool appended = entry.flags & FILE_APPEND;
+    if (appended)
+        restore_stopped_append(project, entry);
     if (appended && !file_exists(target))
         fatal("Unable to reopen output file: \"%s\"", target);
     // A staging file left by a stopped run is made anew here.
@@ -144,17 +158,39 @@ void copy_target_into(const Project& project, const char* target, int handle) {
 }
 
 void place_output(const Project& project, const FileDef& entry) {
-    char target[path_size], staging[path_size];
+    char target[path_size], staging[path_size], original[path_size];
     target_path(project, entry, target, sizeof target);
     staging_path(project, entry, staging, sizeof staging);
+    original_path(project, entry, original, sizeof original);
     for (;;) {
-        // DOS renames only onto a free name: the old target goes first, and
-        // the target's name is free between the two calls alone.
-        bool free = !file_exists(target) || dos_delete(target) == 0;
-        if (free && dos_rename(staging, target) == 0)
+        // DOS renames only onto a free name, so the old target goes first
+        // and the name is free between two calls. A target that was appended
+        // to may hold the user's own bytes: it steps aside under the
+        // original's name, which the next run gives back should this one
+        // stop before the staging file has the name. Any other target is
+        // the distribution's, which the next run writes again.
+        bool appended = entry.flags & FILE_APPEND;
+        bool free = !file_exists(target);
+        if (!free && appended) {
+            if (file_exists(original))
+                dos_delete(original);
+            free = dos_rename(target, original) == 0;
+        } else if (!free) {
+            free = dos_delete(target) == 0;
+        }
+        if (free && dos_rename(staging, target) == 0) {
+            // Only an append's own placement may take the original away:
+            // one left by a stopped run waits for the append to come again.
+            if (appended && file_exists(original))
+                dos_delete(original);
             return;
+        }
         dos_error_line(alert_win);
         wputs(alert_win, "Unable to rename %s to %s", staging, target);
+        // The original comes back when the staging file could not take its
+        // place.
+        if (appended && !file_exists(target) && file_exists(original))
+            dos_rename(original, target);
         retry_abort(alert_win);
     }
 }

@@ -33,11 +33,16 @@ void staging_path(const Project& project, const FileDef& entry, char* path, size
 // that the target keeps its old content until the staging file replaces it;
 // appending to a missing target is fatal.
 int open_staging(const Project& project, const FileDef& entry);
+// A target appended to steps aside as "%c:%sOLDFILE.$$$" in its directory
+// while its staging file takes its name. When a run stopped between the two,
+// the next one gives it its name back before it appends again.
+void restore_stopped_append(const Project& project, const FileDef& entry);
 // Writes the bytes of the file `target` to `handle`: the start of a staging
 // file that appends to it.
 void copy_target_into(const Project& project, const char* target, int handle);
-// Gives the closed, whole staging file the target's name, deleting an old
-// target first (DOS does not rename onto an existing name); a failure asks
+// Gives the closed, whole staging file the target's name. DOS does not rename
+// onto an existing name, so an old target is deleted first, or, when the
+// entry appends to it, moved aside (restore_stopped_append); a failure asks
 // Retry or Abort with "Unable to rename %s to %s".
 void place_output(const Project& project, const FileDef& entry);
 
