@@ -206,7 +206,7 @@ void update_autoexec(Project& p) {
     BootFile file;
     open_boot_file(file, changes, drive, {"AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.NEW"});
     bool changed = merge(file, changes, nodes, lines);
-    while (!commit_boot_file(file, changes))
+    while (!commit_boot_file(file, changes, changed))
         changed = merge(file, changes, nodes, lines);
     for (int i = 0; i < nodes; ++i)
         changes.paths[i] = nullptr;

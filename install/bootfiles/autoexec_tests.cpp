@@ -138,8 +138,10 @@ TEST_F(BootAutoexec, MergesIntoTheExistingFile) {
         {"no PATH line: one is added, then the lines", "@ECHO OFF\r\nPROMPT $P$G\r\n",
          "@PATH = \"C:\\\\APP;;D:\\\\\" @VERBATIM \"SET APP=C:\\\\APP\" @VERBATIM \"prompt $p$g\"",
          "@ECHO OFF\r\nPROMPT $P$G\r\nPATH=C:\\APP;;D:\\;\r\nSET APP=C:\\APP\r\n", true},
-        {"trailing blank removed", "ECHO HI \r\nPATH=C:\\A;\r\n", "@PATH = \"C:\\\\A\"",
-         "ECHO HI\r\nPATH=C:\\A;\r\n", false},
+        {"trailing blank removed", "ECHO HI \r\nPATH=C:\\A;\r\n", "@PATH = \"C:\\\\B\"",
+         "ECHO HI\r\nPATH=C:\\A;C:\\B;\r\n", true},
+        {"a file that needs no change is not rewritten", "ECHO HI \r\nPATH=C:\\A;\r\n",
+         "@PATH = \"C:\\\\A\"", "ECHO HI \r\nPATH=C:\\A;\r\n", false},
         {"bare line feeds, a missing last line end and a final Ctrl-Z", "ECHO ONE\nECHO TWO\x1a",
          "@VERBATIM \"ECHO THREE\"", "ECHO ONE\r\nECHO TWO\r\nECHO THREE\r\n", true},
         {"comments of a script are text here", "REM /* keep */ this\r\n", "@VERBATIM \"ECHO\"",
@@ -150,10 +152,12 @@ TEST_F(BootAutoexec, MergesIntoTheExistingFile) {
     };
     for (const Case& k : cases) {
         c.write("AUTOEXEC.BAT", k.before);
+        c.write("AUTOEXEC.BAK", "EARLIER BACKUP\r\n");
         Outcome out = overwrite(k.statements);
         EXPECT_EQ(out.end, End::Returned) << k.name << "\n" << out.screen;
         EXPECT_EQ(c.read("AUTOEXEC.BAT"), k.after) << k.name;
-        EXPECT_EQ(c.read("AUTOEXEC.BAK"), k.before) << k.name;
+        // A file that needs no change is left alone, and so is its backup.
+        EXPECT_EQ(c.read("AUTOEXEC.BAK"), k.changed ? k.before : "EARLIER BACKUP\r\n") << k.name;
         EXPECT_EQ(out.screen.find("No changes need to be made to AUTOEXEC.BAT.") ==
                       std::string::npos,
                   k.changed)

@@ -231,9 +231,18 @@ void open_boot_file(BootFile& file, BootChanges& changes, char drive, const Boot
     start_reader(file);
 }
 
-bool commit_boot_file(BootFile& file, BootChanges& changes) {
+bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed) {
     if (file.out < 0) {
         close_input(file);
+        return true;
+    }
+    // A merge that changes nothing is thrown away: the file and its backup,
+    // which may be the only copy of the user's original, stay as they are.
+    if (!changed) {
+        dos_close(file.out);
+        file.out = -1;
+        close_input(file);
+        dos_delete(file.temporary.c_str());
         return true;
     }
     // The merge is on the disk before any name changes: a file renamed into

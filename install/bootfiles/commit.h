@@ -79,11 +79,13 @@ void block_keyword(Script& script, BootChanges& changes, int16_t token);
 void open_boot_file(BootFile& file, BootChanges& changes, char drive, const BootNames& names);
 // Puts the merge in place once it is written: closes the files, and renames
 // the temporary file to its target (a rewrite moves the original to the
-// backup first). True when it is done or nothing was written. When a write,
+// backup first). A merge that is not `changed` is thrown away instead, and
+// the target and its backup are left alone. True when it is done or nothing
+// was written. When a write,
 // the close or a rename failed, the target is as it was, the temporary file
 // is gone, and `file` is open again for the next mode of the fallback:
 // false, and the merge is to be made once more.
-bool commit_boot_file(BootFile& file, BootChanges& changes);
+bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed);
 
 // The closing message: no changes, the file rewritten with its backup, the
 // prototype written, or the listing kept on the screen until a key.

@@ -258,6 +258,36 @@ TEST_F(BootCommit, ALongListedLineIsShownWhole) {
 
 namespace {
 
+TEST_F(BootCommit, ASecondRunThatChangesNothingKeepsBothBackups) {
+    c.write("AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    c.write("CONFIG.SYS", "FILES=10\r\n");
+    const std::string autoexec_block =
+        "@SETAUTOEXEC @OVERWRITE @PATH = \"C:\\\\DEMO\" @ENDAUTOEXEC";
+    const std::string config_block = "@SETCONFIG @OVERWRITE @FILES = 30 @ENDCONFIG";
+    auto both = [&] {
+        block(autoexec_block);
+        Outcome first = update({"x"});
+        EXPECT_EQ(first.end, End::Returned) << first.screen;
+        block(config_block);
+        Outcome second = run([&] { update_config(project); }, {"x"});
+        EXPECT_EQ(second.end, End::Returned) << second.screen;
+        return first.screen + second.screen;
+    };
+    both();
+    const std::string autoexec = c.read("AUTOEXEC.BAT"), config = c.read("CONFIG.SYS");
+    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "PATH C:\\DOS\r\n");
+    EXPECT_EQ(c.read("CONFIG.BAK"), "FILES=10\r\n");
+    std::string screens = both();
+    EXPECT_TRUE(has(screens, "No changes need to be made to AUTOEXEC.BAT.")) << screens;
+    EXPECT_TRUE(has(screens, "No changes need to be made to CONFIG.SYS.")) << screens;
+    EXPECT_EQ(c.read("AUTOEXEC.BAT"), autoexec);
+    EXPECT_EQ(c.read("CONFIG.SYS"), config);
+    EXPECT_EQ(c.read("AUTOEXEC.BAK"), "PATH C:\\DOS\r\n");
+    EXPECT_EQ(c.read("CONFIG.BAK"), "FILES=10\r\n");
+    for (const char* left : {"AUTOEXEC.$$$", "CONFIG.$$$"})
+        EXPECT_FALSE(c.exists(left)) << left;
+}
+
 TEST_F(BootCommit, ALeftoverTemporaryFileIsRemoved) {
     // A run that stopped while it wrote left part of its merge beside the
     // file, whose name still holds the whole original.

@@ -193,7 +193,7 @@ void update_config(Project& p) {
     BootFile file;
     open_boot_file(file, changes, drive, {"CONFIG.SYS", "CONFIG.BAK", "CONFIG.NEW"});
     bool changed = merge(file, changes, devices);
-    while (!commit_boot_file(file, changes))
+    while (!commit_boot_file(file, changes, changed))
         changed = merge(file, changes, devices);
     report_boot_file(file, changed, changes);
 }

@@ -117,12 +117,15 @@ TEST_F(BootConfig, MergesIntoTheExistingFile) {
     };
     for (const Case& k : cases) {
         c.write("CONFIG.SYS", k.before);
+        c.write("CONFIG.BAK", "EARLIER BACKUP\r\n");
         project.config = nullptr; // FILES and BUFFERS would carry over from the last case
         block("@SETCONFIG @OVERWRITE " + k.statements + " @ENDCONFIG");
         Outcome out = update({"x", "x"});
         EXPECT_EQ(out.end, End::Returned) << k.name << "\n" << out.screen;
         EXPECT_EQ(c.read("CONFIG.SYS"), k.after) << k.name;
-        EXPECT_EQ(c.read("CONFIG.BAK"), k.before) << k.name;
+        // A file that needs no change is left alone, and so is its backup.
+        EXPECT_EQ(c.read("CONFIG.BAK"), k.report.empty() ? "EARLIER BACKUP\r\n" : k.before)
+            << k.name;
         if (k.report.empty())
             EXPECT_NE(out.screen.find("No changes need to be made to CONFIG.SYS."),
                       std::string::npos)

@@ -252,21 +252,10 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         target_path(p, *copy, target, sizeof target);
         if (copy->written == 0 || pipeline.out_handle < 0) {
             pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
-            if (copy->written == 0) {
-                // The file this copy writes, until it is whole and checked:
-                // TEMP.$$$ for a compressed entry, else the target.
-                bool appended = (copy->flags & FILE_APPEND) && !(copy->flags & FILE_DECOMPRESS);
-                char output[256];
-                if (copy->flags & FILE_DECOMPRESS)
-                    temp_path(p, *copy, output, sizeof output);
-                else
-                    std::snprintf(output, sizeof output, "%s", target);
-                output_begun(output, pipeline.out_handle, appended,
-                             s_seek(pipeline.out_handle, 0, DOS_SEEK_CUR));
+            if (copy->written == 0)
                 progress("       Writing: ", target);
-            } else {
+            else
                 output_handle(pipeline.out_handle);
-            }
         }
 
         uint32_t rest = copy->read - copy->written;
@@ -304,9 +293,13 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
             progress(" Decompressing: ", target);
             decompress_file(pipeline.expander, p, *copy);
         }
+        // The staging file is read back before it takes the target's name, so
+        // that a damaged copy never replaces what the target held.
         if ((p.flags & PROJECT_VERIFY) && !(copy->flags & FILE_SKIPPED)) {
+            char staging[256];
+            staging_path(p, *copy, staging, sizeof staging);
             int handle;
-            while ((handle = dos_open(target, DOS_READ, DOS_BINARY)) < 0) {
+            while ((handle = dos_open(staging, DOS_READ, DOS_BINARY)) < 0) {
                 if (const char* text = doserror_text(nullptr))
                     wputs(alert_win, "%s", text);
                 wputs(alert_win, "Unable to reopen file \"%s\" for write verification", target);
@@ -316,6 +309,9 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
             crc_ok(pipeline, *copy, handle);
             s_close(handle);
         }
+        if (!(copy->flags & FILE_SKIPPED) &&
+            !(copy->flags & FILE_DECOMPRESS && copy->stored_size == 0))
+            place_output(p, *copy);
         output_done();
     }
 }

@@ -59,12 +59,45 @@ void lz_write(Project& p, int handle, const void* buffer, unsigned count) {
     terminate_install();
 }
 
-// The decoder's input: plain reads of TEMP.$$$.
+// The decoder's output: each block is written to the target and carried
+// into the CRC. Nothing is written past the entry's stated size: a stream
+// that expands further is damaged, and the output then asks for no more
+// input, so that the decoder stops.
+class TargetOutput final : public LzwOutput {
+  public:
+    TargetOutput(Project& p, int handle, uint32_t size)
+        : project_(p), handle_(handle), size_(size) {}
+    void block(std::span<const uint8_t> bytes) override {
+        if (overflowed)
+            return;
+        size_t count = bytes.size();
+        if (count > size_ - total) {
+            count = size_ - total;
+            overflowed = true;
+        }
+        auto n = static_cast<unsigned>(count);
+        lz_write(project_, handle_, bytes.data(), n);
+        total += n;
+        crc = crc16(crc, bytes.data(), n);
+    }
+
+    uint32_t total = 0;      // bytes written
+    uint16_t crc = 0xFFFF;   // of the bytes written
+    bool overflowed = false; // the stream went past the stated size
+
+  private:
+    Project& project_;
+    int handle_;
+    uint32_t size_;
+};
+
+// The decoder's input: plain reads of TEMP.$$$, until the output has been
+// given more than the entry's size.
 class TempInput final : public LzwInput {
   public:
-    explicit TempInput(int handle) : handle_(handle) {}
+    TempInput(int handle, const TargetOutput& output) : handle_(handle), output_(output) {}
     size_t read(std::span<uint8_t> into) override {
-        if (ended_)
+        if (ended_ || output_.overflowed)
             return 0;
         auto n =
             static_cast<size_t>(lz_read(handle_, into.data(), static_cast<unsigned>(into.size())));
@@ -75,27 +108,8 @@ class TempInput final : public LzwInput {
 
   private:
     int handle_;
+    const TargetOutput& output_;
     bool ended_ = false;
-};
-
-// The decoder's output: each block is written to the target and carried
-// into the CRC.
-class TargetOutput final : public LzwOutput {
-  public:
-    TargetOutput(Project& p, int handle) : project_(p), handle_(handle) {}
-    void block(std::span<const uint8_t> bytes) override {
-        auto count = static_cast<unsigned>(bytes.size());
-        lz_write(project_, handle_, bytes.data(), count);
-        total += count;
-        crc = crc16(crc, bytes.data(), count);
-    }
-
-    uint32_t total = 0;    // bytes written
-    uint16_t crc = 0xFFFF; // of the bytes written
-
-  private:
-    Project& project_;
-    int handle_;
 };
 
 // The damaged-stream question; returns -1 when the user skips the entry.
@@ -112,30 +126,25 @@ int skip_damaged(Project& p, const char* name) {
     return -1;
 }
 
-// Writes the last block, cut back so that the output is not longer than the
-// entry's size, and compares the CRC.
+// Writes the last block and compares the CRC; a stream that expanded past
+// the entry's size is damaged.
 int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, const FileDef& entry) {
-    size_t count = tail.size();
-    if (count != 0) {
-        if (output.total + count > entry.size)
-            // Blocks written earlier may already have passed the size; the
-            // last one then adds nothing instead of a wrapped-around count.
-            count = entry.size > output.total ? entry.size - output.total : 0;
-        if (count != 0)
-            output.block(tail.first(count));
-    }
-    if (output.crc == entry.crc)
+    if (!tail.empty())
+        output.block(tail);
+    if (!output.overflowed && output.crc == entry.crc)
         return 0;
     return skip_damaged(p, entry.name);
 }
 
-void open_retry(int& handle, const char* path, const char* message, bool create) {
+// Opens (or creates) `path` until it succeeds; a failure names `shown`.
+void open_retry(int& handle, const char* path, const char* shown, const char* message,
+                bool create) {
     for (;;) {
         handle = create ? dos_create(path, DOS_BINARY) : dos_open(path, DOS_READ, DOS_BINARY);
         if (handle >= 0)
             return;
         dos_error_line(alert_win);
-        wputs(alert_win, message, path);
+        wputs(alert_win, message, shown);
         retry_abort(alert_win);
     }
 }
@@ -148,29 +157,6 @@ void close_retry(int handle, const char* path) {
     }
 }
 
-// The target of decompress_file: appended to when the entry asks for it and
-// the file is there, else made anew. It is the output in progress from here.
-int open_target(const FileDef& entry, const char* path) {
-    int handle;
-    if ((entry.flags & FILE_APPEND) && file_exists(path)) {
-        for (;;) {
-            handle = dos_open(path, DOS_WRITE, DOS_BINARY);
-            if (handle >= 0)
-                break;
-            dos_error_line(alert_win);
-            wputs(alert_win, "Unable to open output file \"%s\"", path);
-            retry_abort(alert_win);
-        }
-        output_begun(path, handle, true, s_seek(handle, 0, DOS_SEEK_END));
-        return handle;
-    }
-    if (file_exists(path))
-        dos_delete(path);
-    open_retry(handle, path, "Unable to open output file \"%s\"", true);
-    output_begun(path, handle, false, 0);
-    return handle;
-}
-
 // Decodes the whole stream from `in_handle` (at its start) into `out_handle`;
 // 0 on success, -1 when the CRC of the output differs from the entry's and
 // the user chose to skip. The output is cut at the entry's size.
@@ -181,14 +167,17 @@ int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int
         {d.out_buf, lz_buffer_size},
         {d.in_buf, lz_buffer_size},
     };
-    TempInput input(in_handle);
-    TargetOutput output(p, out_handle);
+    TargetOutput output(p, out_handle, entry.size);
+    TempInput input(in_handle, output);
     LzwResult result = lzw_decode(memory, d.carry, input, output);
+    if (output.overflowed)
+        return skip_damaged(p, entry.name);
     switch (result.stop) {
     case LzwStop::end_code:
         return finish(p, output, {d.out_buf, result.tail}, entry);
     case LzwStop::input_ended:
-        // A stream that runs out before its end code is damaged.
+        // A stream that runs out before its end code, or that was stopped
+        // at the entry's size, is damaged.
         return skip_damaged(p, entry.name);
     case LzwStop::string_too_long:
         break;
@@ -227,16 +216,28 @@ void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
     if (!(entry.flags & FILE_DECOMPRESS) || entry.stored_size == 0 || (entry.flags & FILE_SKIPPED))
         return;
 
-    char target[path_size], temp[path_size];
-    target_path(p, entry, target, sizeof target);
+    char temp[path_size];
     temp_path(p, entry, temp, sizeof temp);
 
     int in_handle;
-    open_retry(in_handle, temp, "Unable to open temp input file \"%s\"", false);
-    int out_handle = open_target(entry, target);
+    open_retry(in_handle, temp, temp, "Unable to open temp input file \"%s\"", false);
+    // The expansion goes to the entry's staging file (starting from a copy of
+    // the target when it appends), which the pipeline gives the target's name
+    // once it is checked.
+    char target[path_size], staging[path_size];
+    target_path(p, entry, target, sizeof target);
+    staging_path(p, entry, staging, sizeof staging);
+    int out_handle;
+    open_retry(out_handle, staging, target, "Unable to open output file \"%s\"", true);
+    output_begun(staging, out_handle, false, 0);
+    if (entry.flags & FILE_APPEND) {
+        restore_stopped_append(p, entry);
+        if (file_exists(target))
+            copy_target_into(p, target, out_handle);
+    }
 
     if (expand(d, p, entry, in_handle, out_handle) != 0) {
-        // A target made for the entry goes; one appended to keeps its old content.
+        // The staging file goes; the target keeps what it held.
         entry.flags |= FILE_SKIPPED;
         output_discard();
         dos_close(in_handle);
@@ -244,7 +245,7 @@ void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
         return;
     }
     s_set_ftime(out_handle, entry.ftime, target);
-    close_retry(out_handle, target);
+    close_retry(out_handle, staging);
     output_handle(-1);
     close_retry(in_handle, temp);
     dos_delete(temp);

@@ -5,6 +5,7 @@
 
 #include "install/engine/crc16.h"
 #include "install/engine/library.h"
+#include "install/engine/output.h"
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"
 #include "install/script/script_test_fixture.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,10 +126,18 @@ class ExpandTest : public ScriptFixture {
         return dir;
     }
 
+    // Expands the entry into its staging file and, unless it was skipped,
+    // gives that the target's name, as the copy pipeline does.
+    void decompress(FileDef& e) {
+        decompress_file(expander, project, e);
+        if (!(e.flags & FILE_SKIPPED) && e.stored_size != 0 && (e.flags & FILE_DECOMPRESS))
+            place_output(project, e);
+    }
+
     // Expands `stream` and returns what the target holds.
     std::string expand_stream(const Bytes& stream, const Bytes& expanded) {
         FileDef e = entry_for(stream, expanded);
-        decompress_file(expander, project, e);
+        decompress(e);
         EXPECT_FALSE(e.flags & FILE_SKIPPED);
         EXPECT_FALSE(c.exists("TEMP.$$$"));
         return c.read("FILE.TXT");
@@ -249,7 +259,7 @@ TEST_F(ExpandTest, TheTargetTakesTheEntrysDateAndReplacesAnOldFile) {
     c.write("SUB/FILE.TXT", "an older and longer version of the file");
     Bytes data = text_bytes(20'000);
     FileDef e = entry_for(mkdist::lzw_encode(data), data, "SUB/");
-    decompress_file(expander, project, e);
+    decompress(e);
     EXPECT_EQ(c.read("SUB/FILE.TXT"), str(data));
     EXPECT_FALSE(c.exists("SUB/TEMP.$$$"));
     DosFindData found{};
@@ -263,30 +273,48 @@ TEST_F(ExpandTest, AnAppendEntryAddsToAnExistingTarget) {
     Bytes data = text_bytes(1000);
     FileDef e = entry_for(mkdist::lzw_encode(data), data);
     e.flags |= FILE_APPEND;
-    decompress_file(expander, project, e);
+    decompress(e);
     EXPECT_EQ(c.read("FILE.TXT"), "HEAD:" + str(data));
 }
 
-TEST_F(ExpandTest, OutputIsCutToTheEntrysSizeInTheLastBlockOnly) {
+TEST_F(ExpandTest, AStreamIsHeldToItsStatedSize) {
     struct Case {
         size_t length, size;
-        size_t expected;
+        bool damaged;
     };
     const Case cases[] = {
-        {1000, 600, 600},      // cut in the only block
-        {20000, 19000, 19000}, // cut in the last block
-        {20000, 8000, 16364},  // two full blocks were written before the end
-        {1000, 5000, 1000},    // shorter than the size: not padded
+        {1000, 600, true},     // past the size in the only block
+        {20000, 19000, true},  // past the size in the last block
+        {20000, 8000, true},   // past the size in an earlier block
+        {20000, 20000, false}, // exactly the size
+        {1000, 5000, false},   // shorter than the size: not padded
     };
     for (const Case& k : cases) {
         Bytes data = random_bytes(k.length, 21);
-        Bytes kept(data.begin(), data.begin() + static_cast<long>(k.expected));
-        FileDef e = entry_for(mkdist::lzw_encode(data), kept);
+        FileDef e = entry_for(mkdist::lzw_encode(data), data);
         e.size = static_cast<uint32_t>(k.size);
-        decompress_file(expander, project, e);
-        EXPECT_FALSE(e.flags & FILE_SKIPPED) << k.length << " " << k.size;
-        EXPECT_EQ(c.read("FILE.TXT"), str(kept)) << k.length << " " << k.size;
+        if (k.damaged)
+            type("Y");
+        decompress(e);
+        std::string label = std::to_string(k.length) + " " + std::to_string(k.size);
+        EXPECT_EQ(bool(e.flags & FILE_SKIPPED), k.damaged) << label;
+        if (k.damaged)
+            EXPECT_FALSE(c.exists("FILE.TXT")) << label;
+        else
+            EXPECT_EQ(c.read("FILE.TXT"), str(data)) << label;
     }
+
+    // A stream that expands to 16 MB under a header that says 100 bytes: no
+    // more than the 100 bytes are written before it is called damaged.
+    std::filesystem::remove(c.path() / "FILE.TXT");
+    Bytes run(16u << 20, 'z');
+    FileDef e = entry_for(mkdist::lzw_encode(run), Bytes(run.begin(), run.begin() + 100));
+    e.size = 100;
+    std::string screen = error_screen([&] { decompress(e); });
+    EXPECT_NE(screen.find("The compressed file A:FILE.TXT has been damaged."), std::string::npos)
+        << screen;
+    EXPECT_EQ(c.read("NEWFILE.$$$").size(), 100u);
+    EXPECT_FALSE(c.exists("FILE.TXT"));
 }
 
 TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
@@ -302,7 +330,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
     const Case cases[] = {{"one bit changed", flipped}, {"no end code", truncated}};
     for (const Case& k : cases) {
         FileDef e = entry_for(k.stream, data);
-        std::string screen = error_screen([&] { decompress_file(expander, project, e); });
+        std::string screen = error_screen([&] { decompress(e); });
         EXPECT_NE(screen.find("The compressed file A:FILE.TXT has been damaged."),
                   std::string::npos)
             << k.what << "\n"
@@ -311,7 +339,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
 
         FileDef again = entry_for(k.stream, data);
         type("Y");
-        decompress_file(expander, project, again);
+        decompress(again);
         EXPECT_TRUE(again.flags & FILE_SKIPPED) << k.what;
         EXPECT_FALSE(c.exists("FILE.TXT")) << k.what;
         EXPECT_FALSE(c.exists("TEMP.$$$")) << k.what;
@@ -325,7 +353,7 @@ TEST_F(ExpandTest, ADamagedStreamEndsTheInstallationOnNo) {
     FileDef e = entry_for(stream, data);
     e.crc ^= 1;
     type("N{Enter}");
-    EXPECT_EQ(exit_status([&] { decompress_file(expander, project, e); }), 1);
+    EXPECT_EQ(exit_status([&] { decompress(e); }), 1);
 }
 
 TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
@@ -336,14 +364,14 @@ TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
     a.write("TEMP.$$$", str(stream));
     FileDef e = entry_for(stream, data);
     machine->fill_medium('A', 12'000);
-    std::string screen = error_screen([&] { decompress_file(expander, project, e); });
+    std::string screen = error_screen([&] { decompress(e); });
     EXPECT_NE(screen.find("The output disk A: only has "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Unable to write decompressed output file"), std::string::npos) << screen;
 
     type("{Esc}{Enter}");
     FileDef again = entry_for(stream, data);
     a.write("TEMP.$$$", str(stream));
-    EXPECT_EQ(exit_status([&] { decompress_file(expander, project, again); }), 1);
+    EXPECT_EQ(exit_status([&] { decompress(again); }), 1);
 }
 
 TEST_F(ExpandTest, EntriesThatNeedNoExpansionAreLeftAlone) {
@@ -356,7 +384,7 @@ TEST_F(ExpandTest, EntriesThatNeedNoExpansionAreLeftAlone) {
     FileDef empty = entry_for(stream, data);
     empty.stored_size = 0;
     for (FileDef* e : {&plain, &skipped, &empty}) {
-        decompress_file(expander, project, *e);
+        decompress(*e);
         EXPECT_FALSE(c.exists("FILE.TXT"));
         EXPECT_TRUE(c.exists("TEMP.$$$"));
     }
@@ -372,7 +400,8 @@ TEST_F(ExpandTest, AStringOf4000BytesOverflowsTheStack) {
         p.put(code, schedule_width(k));
     p.put(257, schedule_width(k));
     FileDef e = entry_for(p.bytes(), {});
-    std::string screen = error_screen([&] { decompress_file(expander, project, e); });
+    e.size = 10'000'000; // the string, not the size, stops it
+    std::string screen = error_screen([&] { decompress(e); });
     EXPECT_NE(screen.find("Stack overflow in expand()"), std::string::npos) << screen;
 }
 
@@ -424,7 +453,7 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
         Bytes stored(lib.begin() + e->offset, lib.begin() + e->offset + e->stored_size);
         EXPECT_EQ(mkdist::crc16(stored), e->stored_crc) << m.name;
         c.write("TEMP.$$$", str(stored));
-        decompress_file(expander, project, *e);
+        decompress(*e);
         EXPECT_EQ(c.read(m.name), str(m.data)) << m.name;
     }
     dos_close(handle);

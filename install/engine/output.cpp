@@ -34,15 +34,15 @@ void dos_error_line(uint16_t window) {
         wputs(window, "%s", text);
 }
 
-// An output that was closed in the middle, or one the script appends to,
-// is opened again at its end.
-int reopen(const FileDef& entry, const char* path) {
+// An output that was closed in the middle is opened again at its end; the
+// "Appending" line names the target whenever an appended output is reopened.
+int reopen(const FileDef& entry, const char* path, const char* target) {
     int handle = file_exists(path) ? dos_open(path, DOS_WRITE, DOS_BINARY) : -1;
     if (handle < 0)
-        fatal("Unable to reopen output file: \"%s\"", path);
+        fatal("Unable to reopen output file: \"%s\"", target);
     s_seek(handle, 0, DOS_SEEK_END);
     if (entry.flags & FILE_APPEND)
-        progress("     Appending: ", path);
+        progress("     Appending: ", target);
     return handle;
 }
 
@@ -52,9 +52,10 @@ int create(const char* path) {
     return dos_create(path, DOS_BINARY);
 }
 
-// Creates the output; a missing directory is made on the way. `drive` stands
-// in for a path without a drive letter.
-int create_output(const char* path, char drive) {
+// Creates `path`, the file that takes the output of `target` (the name the
+// reports give); a missing directory is made on the way. `drive` stands in
+// for a path without a drive letter.
+int create_output(const char* path, const char* target, char drive) {
     for (;;) {
         int handle = create(path);
         if (handle >= 0)
@@ -64,7 +65,7 @@ int create_output(const char* path, char drive) {
         if (!retry)
             break;
         // The drive, the medium or the device failed: the user can put it right.
-        wputs(alert_win, "Unable to open file: %s", path);
+        wputs(alert_win, "Unable to open file: %s", target);
         if (text)
             wputs(alert_win, "%s", text);
         retry_abort(alert_win);
@@ -75,51 +76,151 @@ int create_output(const char* path, char drive) {
     std::vector<char> letter(3), dir(std::strlen(path) + 3);
     split_path(path, letter.data(), dir.data(), nullptr, nullptr);
     if (!dir[0])
-        fatal("Unable to open output file: \"%s\"", path);
+        fatal("Unable to open output file: \"%s\"", target);
     make_dirs(letter[0] ? letter[0] : drive, dir.data());
     for (;;) {
         int handle = create(path);
         if (handle >= 0)
             return handle;
         dos_error_line(alert_win);
-        wputs(alert_win, "Unable to open output file: %s", path);
+        wputs(alert_win, "Unable to open output file: %s", target);
         retry_abort(alert_win);
     }
+}
+
+// "%c:%s<name>" in the directory of the entry's target; the root when the
+// target names no directory, never the drive's current directory.
+void beside_target(const Project& project, const FileDef& entry, const char* name, char* path,
+                   size_t size) {
+    char target[path_size];
+    target_path(project, entry, target, sizeof target);
+    std::vector<char> letter(3), dir(std::strlen(target) + 4);
+    split_path(target, letter.data(), dir.data(), nullptr, nullptr);
+    if (!dir[0])
+        std::strcpy(dir.data(), "\\");
+    std::snprintf(path, size, "%c:%s%s", letter[0] ? letter[0] : project.out_drive, dir.data(),
+                  name);
 }
 
 } // namespace
 
 void temp_path(const Project& project, const FileDef& entry, char* path, size_t size) {
-    char target[path_size];
-    target_path(project, entry, target, sizeof target);
-    std::vector<char> letter(3), dir(std::strlen(target) + 4);
-    split_path(target, letter.data(), dir.data(), nullptr, nullptr);
     // The expansion reads TEMP.$$$ from the root when the target names no
-    // directory, so it is written there too, never into the drive's current
-    // directory.
-    if (!dir[0])
-        std::strcpy(dir.data(), "\\");
-    std::snprintf(path, size, "%c:%sTEMP.$$$", letter[0] ? letter[0] : project.out_drive,
-                  dir.data());
+    // directory, so it is written there too.
+    beside_target(project, entry, "TEMP.$$$", path, size);
+}
+
+void staging_path(const Project& project, const FileDef& entry, char* path, size_t size) {
+    beside_target(project, entry, "NEWFILE.$$$", path, size);
+}
+
+void original_path(const Project& project, const FileDef& entry, char* path, size_t size) {
+    beside_target(project, entry, "OLDFILE.$$$", path, size);
+}
+
+void restore_stopped_append(const Project& project, const FileDef& entry) {
+    char target[path_size], original[path_size];
+    target_path(project, entry, target, sizeof target);
+    original_path(project, entry, original, sizeof original);
+    if (!file_exists(target) && file_exists(original))
+        dos_rename(original, target);
+}
+
+int open_staging(const Project& project, const FileDef& entry) {
+    char target[path_size], staging[path_size];
+    target_path(project, entry, target, sizeof target);
+    staging_path(project, entry, staging, sizeof staging);
+    bool appended = entry.flags & FILE_APPEND;
+    if (appended)
+        restore_stopped_append(project, entry);
+    if (appended && !file_exists(target))
+        fatal("Unable to reopen output file: \"%s\"", target);
+    // A staging file left by a stopped run is made anew here.
+    int handle = create_output(staging, target, project.out_drive);
+    output_begun(staging, handle, false, 0);
+    if (appended)
+        copy_target_into(project, target, handle);
+    return handle;
+}
+
+void copy_target_into(const Project& project, const char* target, int handle) {
+    int old = dos_open(target, DOS_READ, DOS_BINARY);
+    if (old < 0)
+        fatal("Unable to reopen output file: \"%s\"", target);
+    std::vector<uint8_t> buffer(4096);
+    for (;;) {
+        int n = s_read(old, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (n <= 0)
+            break;
+        s_write(project.out_drive, buffer.data(), static_cast<unsigned>(n), handle);
+    }
+    s_close(old);
+}
+
+void place_output(const Project& project, const FileDef& entry) {
+    char target[path_size], staging[path_size], original[path_size];
+    target_path(project, entry, target, sizeof target);
+    staging_path(project, entry, staging, sizeof staging);
+    original_path(project, entry, original, sizeof original);
+    for (;;) {
+        // DOS renames only onto a free name, so the old target goes first
+        // and the name is free between two calls. A target that was appended
+        // to may hold the user's own bytes: it steps aside under the
+        // original's name, which the next run gives back should this one
+        // stop before the staging file has the name. Any other target is
+        // the distribution's, which the next run writes again.
+        bool appended = entry.flags & FILE_APPEND;
+        bool free = !file_exists(target);
+        if (!free && appended) {
+            if (file_exists(original))
+                dos_delete(original);
+            free = dos_rename(target, original) == 0;
+        } else if (!free) {
+            free = dos_delete(target) == 0;
+        }
+        if (free && dos_rename(staging, target) == 0) {
+            // Only an append's own placement may take the original away:
+            // one left by a stopped run waits for the append to come again.
+            if (appended && file_exists(original))
+                dos_delete(original);
+            return;
+        }
+        dos_error_line(alert_win);
+        wputs(alert_win, "Unable to rename %s to %s", staging, target);
+        // The original comes back when the staging file could not take its
+        // place.
+        if (appended && !file_exists(target) && file_exists(original))
+            dos_rename(original, target);
+        retry_abort(alert_win);
+    }
 }
 
 int open_output(Project& project, FileDef& entry, WorkLabel& label) {
     if (project.flags & PROJECT_REMOVABLE)
         check_work_disk(project, entry, label);
 
-    char path[path_size];
-    target_path(project, entry, path, sizeof path);
-    if (entry.flags & FILE_DECOMPRESS) {
-        temp_path(project, entry, path, sizeof path);
-        // A temporary file left from an earlier entry or run must not take
-        // this entry's bytes at its end.
-        if (entry.written == 0 && file_exists(path))
-            dos_delete(path);
+    char target[path_size], path[path_size];
+    target_path(project, entry, target, sizeof target);
+    if (!(entry.flags & FILE_DECOMPRESS)) {
+        staging_path(project, entry, path, sizeof path);
+        if (entry.written != 0)
+            return reopen(entry, path, target);
+        int handle = open_staging(project, entry);
+        if (entry.flags & FILE_APPEND)
+            progress("     Appending: ", target);
+        return handle;
     }
 
-    if (entry.written != 0 || ((entry.flags & FILE_APPEND) && !(entry.flags & FILE_DECOMPRESS)))
-        return reopen(entry, path);
-    return create_output(path, project.out_drive);
+    temp_path(project, entry, path, sizeof path);
+    if (entry.written != 0)
+        return reopen(entry, path, path);
+    // A temporary file left from an earlier entry or run must not take this
+    // entry's bytes at its end.
+    if (file_exists(path))
+        dos_delete(path);
+    int handle = create_output(path, path, project.out_drive);
+    output_begun(path, handle, false, 0);
+    return handle;
 }
 
 void make_dirs(int drive, const char* dir) {

@@ -26,6 +26,9 @@ class Output : public EngineFixture {
         s_close(h);
         f.written += static_cast<uint32_t>(text.size());
     }
+    // Gives the entry's whole staging file its target's name, as the copy
+    // pipeline does once the entry is written and checked.
+    void place(FileDef& f) { place_output(project, f); }
     std::string cwd(int drive) {
         char path[80];
         EXPECT_EQ(dos_getcwd(drive, path, sizeof path), 0);
@@ -72,13 +75,22 @@ TEST_F(Output, CreatesTheTargetMakingItsDirectories) {
     FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
     c.write("DEMO/OTHER.TXT", "");
     put(*f, "new");
+    EXPECT_FALSE(c.exists("DEMO/SUB/X.EXE")); // not before it is whole
+    EXPECT_EQ(c.read("DEMO/SUB/NEWFILE.$$$"), "new");
+    place(*f);
     EXPECT_EQ(c.read("DEMO/SUB/X.EXE"), "new");
+    EXPECT_FALSE(c.exists("DEMO/SUB/NEWFILE.$$$"));
     EXPECT_FALSE(shows(screen(), "Making: DEMO"));
     EXPECT_TRUE(shows(screen(), "        Making: SUB"));
-    // An existing target is replaced, not written over in place.
+    // An existing target is replaced, not written over in place: it keeps
+    // its old content until the new one is whole. A staging file left by a
+    // stopped run is made anew.
     c.write("DEMO/SUB/X.EXE", "older and longer");
+    c.write("DEMO/SUB/NEWFILE.$$$", "left by a stopped run");
     f->written = 0;
     put(*f, "new");
+    EXPECT_EQ(c.read("DEMO/SUB/X.EXE"), "older and longer");
+    place(*f);
     EXPECT_EQ(c.read("DEMO/SUB/X.EXE"), "new");
 }
 
@@ -102,6 +114,8 @@ TEST_F(Output, ReopensAnOutputClosedInTheMiddleAndAppends) {
         f->flags = k.flags;
         put(*f, "part");
         put(*f, "rest");
+        EXPECT_EQ(c.read("DEMO/LOG.TXT"), k.before);
+        place(*f);
         EXPECT_EQ(c.read("DEMO/LOG.TXT"), k.after);
         std::string s = screen();
         size_t lines = 0;
@@ -166,7 +180,10 @@ TEST_F(Output, WriteProtectedFloppyAsksRetryAndWritesOnceFreed) {
         engine_test::Operator::type(m, "R");
     };
     FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
-    auto o = run([&] { put(*f, "data"); });
+    auto o = run([&] {
+        put(*f, "data");
+        place(*f);
+    });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Unable to open file: A:\\X.EXE")) << op.screens[0];
@@ -181,7 +198,10 @@ TEST_F(Output, ACreateThatFailsAfterTheDirectoriesAreMadeAsksRetry) {
     // opened; the second, once the directory is made, by a fault.
     machine->fail_host_op(pc::HostOp::Open, 1);
     op.answer({"R"});
-    auto o = run([&] { put(*f, "data"); });
+    auto o = run([&] {
+        put(*f, "data");
+        place(*f);
+    });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Unable to open output file: C:\\DEMO\\X.EXE"))
@@ -189,12 +209,23 @@ TEST_F(Output, ACreateThatFailsAfterTheDirectoriesAreMadeAsksRetry) {
     EXPECT_EQ(c.read("DEMO/X.EXE"), "data");
 }
 
-TEST_F(Output, ACreateThatFailsWithoutADirectoryPartIsFatal) {
-    c.dir("DEMO");
-    FileDef* f = new_file("X", KIND_PLAIN, "C:DEMO");
-    f->flags |= FILE_ABSOLUTE;
-    auto o = run([&] { open_output(project, *f, label); });
-    EXPECT_TRUE(shows(o.stop_screen, "Unable to open output file: \"C:DEMO\"")) << o.stop_screen;
+TEST_F(Output, ATargetThatCannotBeReplacedAsksRetryAndStays) {
+    // A folder where the file should go: the whole file waits under its
+    // staging name, and the folder is left as it is.
+    c.dir("DEMO/X.EXE");
+    FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
+    op.answer({"A", "x"});
+    auto o = run([&] {
+        put(*f, "data");
+        place(*f);
+    });
+    ASSERT_FALSE(o.returned);
+    ASSERT_EQ(op.screens.size(), 2u); // the question, then "Execution terminated."
+    EXPECT_TRUE(shows(op.screens[0], "Unable to rename C:\\DEMO\\NEWFILE.$$$ to C:\\DEMO\\X.EXE"))
+        << op.screens[0];
+    EXPECT_TRUE(std::filesystem::is_directory(c.path() / "DEMO" / "X.EXE"));
+    // The abort takes the staging file away.
+    EXPECT_FALSE(c.exists("DEMO/NEWFILE.$$$"));
 }
 
 TEST_F(Output, DateAndTimeOfAnOpenFile) {

@@ -249,18 +249,21 @@ TEST_F(CopyFaults, ABreakWhileATargetIsWrittenLeavesNoPartOfIt) {
         // begun; the next run removes it before it writes there.
         bool stream_stays = false;
     };
+    // A target is written under its staging name until it is whole; an
+    // append's staging file starts with a copy of the target.
+    const char* staging = "NEWFILE.$$$";
     const Case cases[] = {
-        {"a plain file", "@FILE BIG.DAT", "BIG.DAT", "", "BIG.DAT", big.size()},
-        {"a library member", "@BEGINLIB BIG @FILE INLIB.DAT @ENDLIB", "INLIB.DAT", "", "INLIB.DAT",
+        {"a plain file", "@FILE BIG.DAT", "BIG.DAT", "", staging, big.size()},
+        {"a library member", "@BEGINLIB BIG @FILE INLIB.DAT @ENDLIB", "INLIB.DAT", "", staging,
          big.size()},
-        {"an append", "@FILE BIG.DAT @APPENDTO ALL.DAT", "ALL.DAT", old, "ALL.DAT",
+        {"an append", "@FILE BIG.DAT @APPENDTO ALL.DAT", "ALL.DAT", old, staging,
          old.size() + big.size()},
         {"a compressed file copied", "@FILE BIG.TXT @DECOMPRESS", "BIG.TXT", "", "TEMP.$$$",
          packed.size()},
-        {"a compressed file expanded", "@FILE BIG.TXT @DECOMPRESS", "BIG.TXT", "", "BIG.TXT",
+        {"a compressed file expanded", "@FILE BIG.TXT @DECOMPRESS", "BIG.TXT", "", staging,
          big.size(), true},
         {"a compressed file expanded onto another", "@FILE BIG.TXT @DECOMPRESS @APPENDTO ALL.DAT",
-         "ALL.DAT", old, "ALL.DAT", old.size() + big.size(), true},
+         "ALL.DAT", old, staging, old.size() + big.size(), true},
     };
     for (const Case& k : cases) {
         clear_output();
@@ -268,7 +271,7 @@ TEST_F(CopyFaults, ABreakWhileATargetIsWrittenLeavesNoPartOfIt) {
         if (!k.before.empty())
             c.write(target, k.before);
         std::string watched = std::string("DEMO/") + k.watched;
-        size_t start = k.watched == std::string(k.target) ? k.before.size() : 0;
+        size_t start = k.watched == std::string(staging) ? k.before.size() : 0;
         bool pressed = false;
         op.on_poll = [&](pc::Machine& m) {
             if (pressed || !c.exists(watched))

@@ -88,6 +88,10 @@ void syntax_unexpected(const char* what) {
     syntax_error("Line: %d Syntax Error: \"%s\" was not expected", what);
 }
 
+void syntax_too_deep() {
+    syntax_error("Line: %d Syntax Error: %s", "Expression nested too deeply");
+}
+
 void exit_install() {
     output_discard();
     screen_reset();

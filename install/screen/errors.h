@@ -24,6 +24,8 @@ struct DosError {
 [[noreturn]] void syntax_expected(const char* what);
 // "Line: %d Syntax Error: \"%s\" was not expected", then the end.
 [[noreturn]] void syntax_unexpected(const char* what);
+// "Line: %d Syntax Error: Expression nested too deeply", then the end.
+[[noreturn]] void syntax_too_deep();
 // The program's only exit: the output being written undone, the screen
 // restored, exit status 1.
 [[noreturn]] void exit_install();

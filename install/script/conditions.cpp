@@ -118,7 +118,15 @@ int32_t combine(int16_t op, int32_t left, int32_t right) {
     }
 }
 
-int32_t evaluate_at(Script& s, int level);
+// How many evaluations of a subexpression may be open at once: each
+// parenthesis opens one, and so does each operator that binds more tightly
+// than the one before it. The bound keeps the recursion well inside the DOS
+// program's 64 KB stack; the same on every build, so that a script means the
+// same everywhere.
+constexpr int deepest = 100;
+
+int32_t evaluate_at(Script& s, int level, int depth);
+uint32_t operand_at(Script& s, int16_t token, int depth);
 
 // The right-hand side of "[=" names the set the value is tested against.
 int32_t membership(Script& s, int32_t value) {
@@ -134,8 +142,10 @@ int32_t membership(Script& s, int32_t value) {
 
 // Precedence climbing: operators looser than or as loose as `level` end this
 // call, so operators of one level group from the left.
-int32_t evaluate_at(Script& s, int level) {
-    int32_t value = wrap(operand(s, get_token(s.reader)));
+int32_t evaluate_at(Script& s, int level, int depth) {
+    if (depth > deepest)
+        syntax_too_deep();
+    int32_t value = wrap(operand_at(s, get_token(s.reader), depth));
     for (;;) {
         int16_t token = get_token(s.reader);
         int op_level = level_of(token);
@@ -156,7 +166,7 @@ int32_t evaluate_at(Script& s, int level) {
         }
         // Both sides are always read: the script has to be consumed, so
         // "&&" and "||" evaluate their right-hand side whatever the left.
-        value = combine(token, value, evaluate_at(s, op_level));
+        value = combine(token, value, evaluate_at(s, op_level, depth + 1));
     }
 }
 
@@ -169,7 +179,7 @@ void close_paren(Reader& r) {
 // "(" expression ")" after @IF or @ELSEIF.
 bool condition(Script& s) {
     expect(s.reader, "(");
-    bool result = evaluate_at(s, loosest) != 0;
+    bool result = evaluate_at(s, loosest, 1) != 0;
     close_paren(s.reader);
     return result;
 }
@@ -239,10 +249,16 @@ bool conditional(Script& s, int16_t token) {
 }
 
 uint32_t evaluate(Script& s) {
-    return static_cast<uint32_t>(evaluate_at(s, loosest));
+    return static_cast<uint32_t>(evaluate_at(s, loosest, 1));
 }
 
 uint32_t operand(Script& s, int16_t token) {
+    return operand_at(s, token, 1);
+}
+
+namespace {
+
+uint32_t operand_at(Script& s, int16_t token, int depth) {
     probes_refresh(s.facts);
     Reader& r = s.reader;
     switch (token) {
@@ -258,7 +274,7 @@ uint32_t operand(Script& s, int16_t token) {
         return static_cast<uint8_t>(c);
     }
     case TK_LPAREN: {
-        int32_t value = evaluate_at(s, loosest);
+        int32_t value = evaluate_at(s, loosest, depth + 1);
         close_paren(r);
         return static_cast<uint32_t>(value);
     }
@@ -272,3 +288,5 @@ uint32_t operand(Script& s, int16_t token) {
         syntax_unexpected("token");
     }
 }
+
+} // namespace

@@ -132,6 +132,27 @@ TEST_F(Conditions, ExpressionErrors) {
     }
 }
 
+TEST_F(Conditions, DeepNestingIsASyntaxErrorOfItsOwn) {
+    auto nested = [](int depth, const std::string& inner) {
+        return std::string(static_cast<size_t>(depth), '(') + inner +
+               std::string(static_cast<size_t>(depth), ')');
+    };
+    // An @IF's own parenthesis opens the first of the 100 levels.
+    EXPECT_EQ(taken("@IF " + nested(100, "1") + " YES @ENDIF"), std::vector<std::string>{"YES"});
+    // Every operator that binds more tightly than the one before opens a level too.
+    std::string chain = "1 || 1 && 1 | 1 ^ 1 & 1 == 1 < 1 + 1 * (1)";
+    EXPECT_EQ(taken("@IF " + nested(90, chain) + " YES @ENDIF"), std::vector<std::string>{"YES"});
+    const std::string too_deep[] = {nested(100, "(1)"), nested(1200, "1"), nested(3000, "1"),
+                                    nested(91, chain)};
+    for (const std::string& expression : too_deep) {
+        std::string screen = error_screen([&] { taken("\n@IF " + expression + " YES @ENDIF"); });
+        EXPECT_NE(screen.find("Line: 2 Syntax Error: Expression nested too deeply"),
+                  std::string::npos)
+            << expression.size() << "\n"
+            << screen;
+    }
+}
+
 TEST_F(Conditions, BranchesTakenAndSkipped) {
     struct Case {
         const char* script;

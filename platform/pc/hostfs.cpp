@@ -224,6 +224,10 @@ int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& comp
 
 int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent,
                  const std::string& name, int flags, unsigned mode) {
+    // Never blocking: opening a FIFO waits for its other end, forever, where
+    // DOS would have answered at once. Every caller refuses what is not a
+    // plain file once it is open; for a plain file the flag changes nothing.
+    flags |= O_NONBLOCK;
     int fd = openat(dir_fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != ELOOP)
         return fd;

@@ -72,7 +72,8 @@ int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& comp
 
 // Opens `name` (a real-case entry or a new name) in the directory reached by
 // `parent` below `root_fd` with `flags` (O_CREAT allowed), never following a
-// link out of the root. Returns an fd or -1 with errno.
+// link out of the root, and without blocking (a FIFO opens at once, for the
+// caller to refuse as no plain file). Returns an fd or -1 with errno.
 int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent,
                  const std::string& name, int flags, unsigned mode);
 

@@ -1,7 +1,9 @@
 #!/bin/sh
 # INSTALL.EXE on faults, in DOSBox as in the hosted run (compare_with_hosted in lib.sh):
 #   - a file of the first disk damaged (its CRC no longer matches), answered by skipping it;
-#   - a script error, which ends the installation through the fatal screen.
+#   - a script error, which ends the installation through the fatal screen;
+#   - an @IF nested 1,200 and 3,000 parentheses deep, which would overflow the 64 KB stack
+#     if the evaluator went down that far: a syntax error of its own instead.
 #   install_faults.sh INSTALL.EXE KEYS.COM HOSTED_INSTALL MKDIST SOURCE_DIR
 set -eu
 . "$(dirname "$0")/lib.sh"
@@ -39,4 +41,19 @@ keys="enter enter enter esc"
 compare_with_hosted
 grep -q "Syntax Error" "$tmp/run/dos_screen.txt" ||
     { echo "FAIL: the last screen is not the syntax error"; cat "$tmp/run/dos_screen.txt"; exit 1; }
+for depth in 1200 3000; do
+    echo "An @IF $depth parentheses deep:"
+    prepare
+    open=$(awk -v n="$depth" 'BEGIN { for (i = 1; i < n; i++) printf "(" }')
+    close=$(echo "$open" | tr '(' ')')
+    sed -i "s/@IF (@CPU == 386)/@IF ($open@CPU == 386$close)/" "$tmp/dist/disk1/INSTALL.DAT"
+    grep -q "((((@CPU" "$tmp/dist/disk1/INSTALL.DAT"
+    keys="enter enter esc"
+    compare_with_hosted
+    grep -q "Syntax Error: Expression nested too deeply" "$run/dos_screen.txt" || {
+        echo "FAIL: the last screen is not the nesting error"
+        cat "$run/dos_screen.txt"
+        exit 1
+    }
+done
 echo "PASS"
