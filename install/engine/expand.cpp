@@ -1,6 +1,7 @@
 #include "install/engine/expand.h"
 
 #include "install/dos.h"
+#include "install/engine/copy.h"
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
 #include "install/engine/output.h"    // temp_path, s_set_ftime
@@ -114,7 +115,7 @@ int skip_damaged(Project& p, const char* name) {
 
 // Writes the last block, cut back so that the output is not longer than the
 // entry's size, and compares the CRC.
-int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, const FileDef& entry) {
+int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, const FileCopy& entry) {
     size_t count = tail.size();
     if (count != 0) {
         if (output.total + count > entry.size)
@@ -126,7 +127,7 @@ int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, cons
     }
     if (output.crc == entry.crc)
         return 0;
-    return skip_damaged(p, entry.name);
+    return skip_damaged(p, file_name(copy_entry(entry)));
 }
 
 void open_retry(int& handle, const char* path, const char* message, bool create) {
@@ -150,7 +151,7 @@ void close_retry(int handle, const char* path) {
 
 // The target of decompress_file: appended to when the entry asks for it and
 // the file is there, else made anew. It is the output in progress from here.
-int open_target(const FileDef& entry, const char* path) {
+int open_target(const FileCopy& entry, const char* path) {
     int handle;
     if ((entry.flags & FILE_APPEND) && file_exists(path)) {
         for (;;) {
@@ -174,7 +175,7 @@ int open_target(const FileDef& entry, const char* path) {
 // Decodes the whole stream from `in_handle` (at its start) into `out_handle`;
 // 0 on success, -1 when the CRC of the output differs from the entry's and
 // the user chose to skip. The output is cut at the entry's size.
-int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int out_handle) {
+int expand(Decompressor& d, Project& p, const FileCopy& entry, int in_handle, int out_handle) {
     const LzwMemory memory{
         {reinterpret_cast<uint16_t*>(d.work_buf), lzw_table_words},
         {d.stack, lzw_table_entries},
@@ -189,7 +190,7 @@ int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int
         return finish(p, output, {d.out_buf, result.tail}, entry);
     case LzwStop::input_ended:
         // A stream that runs out before its end code is damaged.
-        return skip_damaged(p, entry.name);
+        return skip_damaged(p, file_name(copy_entry(entry)));
     case LzwStop::string_too_long:
         break;
     }
@@ -223,13 +224,13 @@ bool expand_ready(const Decompressor& d) {
     return d.work_buf != nullptr;
 }
 
-void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
+void decompress_file(Decompressor& d, Project& p, FileCopy& entry) {
     if (!(entry.flags & FILE_DECOMPRESS) || entry.stored_size == 0 || (entry.flags & FILE_SKIPPED))
         return;
 
     char target[path_size], temp[path_size];
-    target_path(p, entry, target, sizeof target);
-    temp_path(p, entry, temp, sizeof temp);
+    target_path(p, copy_entry(entry), target, sizeof target);
+    temp_path(p, copy_entry(entry), temp, sizeof temp);
 
     int in_handle;
     open_retry(in_handle, temp, "Unable to open temp input file \"%s\"", false);

@@ -1,6 +1,7 @@
 #include "install/engine/output.h"
 
 #include "install/dos.h"
+#include "install/engine/copy.h"
 #include "install/engine/diskid.h"
 #include "install/engine/paths.h"
 #include "install/engine/target.h"
@@ -36,7 +37,7 @@ void dos_error_line(uint16_t window) {
 
 // An output that was closed in the middle, or one the script appends to,
 // is opened again at its end.
-int reopen(const FileDef& entry, const char* path) {
+int reopen(const FileCopy& entry, const char* path) {
     int handle = file_exists(path) ? dos_open(path, DOS_WRITE, DOS_BINARY) : -1;
     if (handle < 0)
         fatal("Unable to reopen output file: \"%s\"", path);
@@ -103,14 +104,14 @@ void temp_path(const Project& project, const FileDef& entry, char* path, size_t 
                   dir.data());
 }
 
-int open_output(Project& project, FileDef& entry, WorkLabel& label) {
+int open_output(Project& project, FileCopy& entry, WorkLabel& label) {
     if (project.flags & PROJECT_REMOVABLE)
-        check_work_disk(project, entry, label);
+        check_work_disk(project, copy_entry(entry), label);
 
     char path[path_size];
-    target_path(project, entry, path, sizeof path);
+    target_path(project, copy_entry(entry), path, sizeof path);
     if (entry.flags & FILE_DECOMPRESS) {
-        temp_path(project, entry, path, sizeof path);
+        temp_path(project, copy_entry(entry), path, sizeof path);
         // A temporary file left from an earlier entry or run must not take
         // this entry's bytes at its end.
         if (entry.written == 0 && file_exists(path))
