@@ -141,22 +141,27 @@ FileCopy* make_copy(CopyState& pipeline, Project& p, FileDef& entry) {
             last = last->next;
         last->next = copy;
     }
-    copy->entry = &entry;
-    copy->flags = entry.flags;
-    copy->size = copy->stored_size = entry.size;
-    copy->crc = copy->stored_crc = entry.crc;
-    if (const MemberFacts* facts = member_facts(entry)) {
-        copy->ftime = facts->ftime;
-        copy->stored_size = facts->stored_size;
-        copy->offset = facts->offset;
-        copy->stored_crc = facts->stored_crc;
-        copy->method = facts->method;
-    }
-    copy->next = nullptr;
+    copy_start(*copy, entry);
     return copy;
 }
 
 } // namespace
+
+void copy_start(FileCopy& copy, FileDef& entry) {
+    copy = FileCopy{};
+    copy.entry = &entry;
+    copy.flags = entry.flags;
+    copy.size = copy.stored_size = entry.size;
+    copy.crc = copy.stored_crc = entry.crc;
+    if (const MemberFacts* facts = member_facts(entry)) {
+        copy.ftime = facts->ftime;
+        copy.stored_size = facts->stored_size;
+        copy.offset = facts->offset;
+        copy.stored_crc = facts->stored_crc;
+        copy.method = facts->method;
+    }
+    copy.next = nullptr;
+}
 
 void copy_init(CopyState& pipeline, const Project& p) {
     if (p.flags & PROJECT_VERIFY)

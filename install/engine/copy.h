@@ -27,7 +27,7 @@ struct FileCopy {
     uint16_t crc;           // CRC-16 of the installed bytes
     uint16_t stored_crc;    // CRC-16 of the stored bytes
     uint8_t method;         // storage method from a library header: 1, 2 or 9
-    uint8_t flags;          // the entry's, with FILE_DONE, FILE_SKIPPED and a member's FILE_DECOMPRESS
+    uint8_t flags; // the entry's, with FILE_DONE, FILE_SKIPPED and a member's FILE_DECOMPRESS
     union {
         FileCopy* next;     // the next pending copy
         uint64_t next_slot; // keeps the record's size the same in every build
@@ -48,14 +48,17 @@ struct CopyState {
     CopyBuffer buffer;
     FileCopy* pending = nullptr;  // the first pending copy, none when nothing is pending
     FileCopy* finished = nullptr; // a copy written out while it was read, freed with the next one
-    int in_handle = -1;          // the open source (a library stays open from member to member)
-    int out_handle = -1;         // the open output
-    char cur_label[100] = {};    // the working floppy the buffered data belongs to
-    WorkLabel work_label{};      // the working floppy the output drive should hold
-    uint8_t* crc_buf = nullptr;  // the read-back buffer of @VERIFY
-    Decompressor expander{};     // the decompressor's buffers
+    int in_handle = -1;           // the open source (a library stays open from member to member)
+    int out_handle = -1;          // the open output
+    char cur_label[100] = {};     // the working floppy the buffered data belongs to
+    WorkLabel work_label{};       // the working floppy the output drive should hold
+    uint8_t* crc_buf = nullptr;   // the read-back buffer of @VERIFY
+    Decompressor expander{};      // the decompressor's buffers
 };
 
+// Starts `copy` as a copy of `entry`: its flags, sizes and CRCs, and a
+// member's header facts; nothing read or written.
+void copy_start(FileCopy& copy, FileDef& entry);
 // Makes the copy buffer; under @VERIFY the read-back buffer first, so that
 // the copy buffer leaves room for it.
 void copy_init(CopyState& pipeline, const Project& p);

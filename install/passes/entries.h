@@ -14,7 +14,8 @@ struct DiskParser {
     FileDef* last = nullptr;
     char* pending_label =
         nullptr; // a working-disk label waiting for the next applied specification
-    char* last_label = nullptr; // the label the plan kept last, shared by the entries that repeat it
+    char* last_label =
+        nullptr; // the label the plan kept last, shared by the entries that repeat it
 };
 
 // Reads one disk block after @DEFINEDISK through @ENDDISK and appends its

@@ -82,12 +82,12 @@ static_assert(sizeof(MemberFacts) == 16);
 // name, upper case; what only a copy in progress needs is in the install
 // pass's copy record.
 struct FileDef {
-    PlanText out_name;         // output path (see FILE_ABSOLUTE); none: the source name
-    PlanText out_label;        // working floppy label, or none
-    PlanRef<FileDef> members;  // a library's first member
-    PlanRef<FileDef> next;     // next entry of the disk, or next member
-    uint32_t size;             // installed size: @SIZE, or a member's header
-    uint16_t crc;              // CRC-16 of the installed bytes: @CRC, or a member's header
+    PlanText out_name;        // output path (see FILE_ABSOLUTE); none: the source name
+    PlanText out_label;       // working floppy label, or none
+    PlanRef<FileDef> members; // a library's first member
+    PlanRef<FileDef> next;    // next entry of the disk, or next member
+    uint32_t size;            // installed size: @SIZE, or a member's header
+    uint16_t crc;             // CRC-16 of the installed bytes: @CRC, or a member's header
     uint8_t flags;
 };
 static_assert(sizeof(FileDef) == 24);

@@ -12,26 +12,24 @@ size_t round_up(size_t value, size_t align) {
     return (value + align - 1) / align * align;
 }
 
-// A new block for at least `bytes`: the usual size when DOS has it, else the
-// largest block DOS has left.
+// A new block for at least `bytes`: the usual size when DOS has it. When it
+// has not, a small one, so that what memory is left still serves the
+// allocations of other parts.
 bool grow(MemoryPool& pool, size_t bytes) {
     if (pool.count == MemoryPool::max_blocks || bytes > 0xFFF0)
         return false;
     size_t size = bytes > MemoryPool::block_bytes ? round_up(bytes, 16) : MemoryPool::block_bytes;
     void* block = dos_calloc(size, 1);
     if (!block) {
-        uint16_t largest = 0;
-        if (dos_allocate(0xFFFF, &largest) != 8)
-            return false;
-        size = static_cast<size_t>(largest) * 16;
-        if (size > MemoryPool::block_bytes)
-            size = MemoryPool::block_bytes;
-        if (size < bytes)
-            return false;
+        size = round_up(bytes > MemoryPool::small_block ? bytes : MemoryPool::small_block, 16);
         block = dos_calloc(size, 1);
-        if (!block)
-            return false;
     }
+    if (!block) {
+        size = round_up(bytes, 16);
+        block = dos_calloc(size, 1);
+    }
+    if (!block)
+        return false;
     pool.blocks[pool.count] = static_cast<uint8_t*>(block);
     pool.block_size[pool.count] = static_cast<uint16_t>(size);
     ++pool.count;

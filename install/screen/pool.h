@@ -15,9 +15,10 @@ using PoolRef = uint32_t;
 
 struct MemoryPool {
     static constexpr unsigned max_blocks = 160;
-    // The size a block is asked for; when DOS has less, the pool takes what
-    // is left if the record fits in it.
+    // The size a block is asked for; when DOS has less, the pool asks for a
+    // small block, and at last for the record's own size.
     static constexpr uint32_t block_bytes = 8192;
+    static constexpr uint32_t small_block = 512;
     uint8_t* blocks[max_blocks] = {};
     uint16_t block_size[max_blocks] = {};
     uint16_t count = 0;

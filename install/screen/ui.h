@@ -74,7 +74,7 @@ struct Ui {
     OutputInProgress output{};
     LineSource line_source = nullptr;   // the script reader's line for the syntax errors
     const void* line_context = nullptr; // the reader it asks
-    MemoryPool pool{}; // the install plan's records and texts, beside s_calloc
+    MemoryPool pool{};                  // the install plan's records and texts, beside s_calloc
 };
 
 // Binds the run's record (none to unbind).
