@@ -102,7 +102,8 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         return false;
     const Drive& d = *drives_[r.drive];
     std::vector<std::string> components;
-    if (!hostfs::split_dos_path(d.cwd, rest, components))
+    // A path of nothing but its drive names no file.
+    if (rest.empty() || !hostfs::split_dos_path(d.cwd, rest, components))
         return false;
     if (components.empty()) {
         // The root itself: exists as a folder, holds no name.
@@ -112,16 +113,18 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
     }
     std::string last = components.back();
     components.pop_back();
+    r.parent = components;
+    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
+    if (r.parent_fd < 0)
+        return false;
+    // A device name is a device in every folder there is; in a folder that
+    // is not there, DOS finds no path.
     r.device = hostfs::device_name(last);
     if (r.device != hostfs::Device::None) {
         r.exists = true;
         r.name = upper(last);
         return true;
     }
-    r.parent = components;
-    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
-    if (r.parent_fd < 0)
-        return false;
     r.name = names_.find(r.parent_fd, last);
     r.exists = !r.name.empty();
     if (!r.exists)
