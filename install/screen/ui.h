@@ -37,7 +37,9 @@ struct ScreenState {
     uint8_t text_attr = 0x07;
     int view_top = 0, view_left = 0, view_bottom = 24, view_right = 79;
     int max_row = 24, max_col = 79;
-    uint8_t pending_scan = 0; // the scan code of an extended key, read next
+    // 100h | the scan code of an extended key, read next; 0 for none. The
+    // scan code may be 0: the key 0000h that the BIOS leaves after Ctrl-Break.
+    uint16_t pending_scan = 0;
     uint16_t window_count = 0;
     Window* windows[max_windows + 1] = {};
     SavedScreen saves[max_saves] = {};
