@@ -9,6 +9,7 @@
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
 #include "install/main/main_flow.h"
+#include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 #include "platform/pc/machine.h"
@@ -324,9 +325,14 @@ struct InstallFailed : std::runtime_error {
 };
 
 // One run of the installer from A: to C:, to its end.
+// INSTALL.EXE's free memory at its start under DOSBox's 632 KB.
+constexpr uint32_t dosbox_free_bytes = 410 * 1024;
+
 void run_installer(const Distribution& d) {
     fs::remove_all(d.out / "BENCH");
-    pc::Machine machine(pc::default_profile());
+    pc::MachineProfile profile = pc::default_profile();
+    profile.dos_free_bytes = dosbox_free_bytes;
+    pc::Machine machine(profile);
     machine.map_removable('A', {pc::Medium{d.dist.string(), false, pc::Capacity::Folder}});
     machine.map_fixed('C', d.out.string());
     machine.set_start("A:\\");
@@ -438,13 +444,18 @@ void install_rows(const fs::path& root) {
         row("Install of " + std::to_string(count) + " files of 1000 bytes", text[0], text[1], 0,
             text[2]);
     };
+    // A plain entry's DOS memory: its record and its name, carved from the
+    // plan's pool (the output takes the source name, so no second copy).
+    const size_t per_entry = (sizeof(FileDef) + std::strlen("F0000.DAT") + 1 + 3) / 4 * 4;
+    row("Plan memory per plain entry", std::to_string(per_entry) + " bytes", "before 144 bytes",
+        144.0 / static_cast<double>(per_entry), "<= 40 bytes, names included");
     size_t fits = 0;
-    for (size_t count : {100, 1000, 5000}) {
+    for (size_t count : {100, 1000, 8000, 10000}) {
         try {
             per_file_row(count, count > 1000 ? 1 : 3);
             fits = count;
         } catch (const InstallFailed&) {
-            if (count <= 1000)
+            if (count <= 8000)
                 throw;
             row("Install of " + std::to_string(count) + " files of 1000 bytes", "out of memory", "",
                 0, "the plan does not fit in DOS memory");
@@ -459,6 +470,9 @@ void install_rows(const fs::path& root) {
                 }
             }
             per_file_row(low, 3);
+            row("Largest plan in 410 KB", std::to_string(low) + " entries", "before 2490 entries",
+                static_cast<double>(low) / 2490, ">= 8000 entries");
+            break;
         }
     }
 }

@@ -24,9 +24,9 @@ void check_plan(const Project& p) {
     for (const DiskDef* d = p.disks; d; d = d->next) {
         fuzz::check(d->label != nullptr, "every disk has its label");
         for (const FileDef* f = d->files; f; f = f->next) {
-            fuzz::check(f->name != nullptr, "every entry has its name");
+            fuzz::check(file_name(*f)[0] != '\0', "every entry has its name");
             for (const FileDef* m = f->members; m; m = m->next)
-                fuzz::check(m->name != nullptr && ++entries < 100000, "members end");
+                fuzz::check(file_name(*m)[0] != '\0' && ++entries < 100000, "members end");
             fuzz::check(++entries < 100000, "the entries of a disk end");
         }
     }

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc.session.project.in_drive = 'A';
 
     FileDef* list = nullptr;
-    FileDef** tail = &list;
+    PlanRef<FileDef>* tail = nullptr;
     std::string names(parts[0].begin(), parts[0].end());
     for (size_t at = 0; at < names.size() && at < 2000;) {
         size_t end = std::min(names.find('\n', at), names.size());
@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at = end + 1;
         if (name.empty() || name.size() > 14 || name.find('\0') != std::string::npos)
             continue;
-        auto* e = plan_new<FileDef>("fuzz");
-        e->name = plan_strdup(name.c_str(), "fuzz");
-        *tail = e;
+        FileDef* e = plan_new_file(name.c_str(), KIND_MEMBER, "fuzz");
+        if (tail)
+            *tail = e;
+        else
+            list = e;
         tail = &e->next;
     }
     if (!list)
@@ -70,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const fuzz::Bytes file(parts[1].begin(), parts[1].end());
     for (FileDef* e = list; e; e = e->next) {
-        fuzz::check(e->offset >= lib_header_size, "a member's data follows its header");
-        size_t h = e->offset - lib_header_size;
+        const MemberFacts& facts = *member_facts(*e);
+        fuzz::check(facts.offset >= lib_header_size, "a member's data follows its header");
+        size_t h = facts.offset - lib_header_size;
         // The scan format takes numbers and names that the header layout does
         // not (blanks before a number, a one-digit method): only a header
         // written as the layout says is held to it.
@@ -82,11 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(field, file.data() + h + 34, 20);
         const char* name = field + std::strspn(field, " \t\n\v\f\r");
         const size_t length = std::strcspn(name, " \t\n\v\f\r");
-        fuzz::check(std::strlen(e->name) == length && strncasecmp(name, e->name, length) == 0,
+        fuzz::check(std::strlen(file_name(*e)) == length &&
+                        strncasecmp(name, file_name(*e), length) == 0,
                     "the header carries the member's name");
-        fuzz::check(hex(file, h, 8) == e->ftime && hex(file, h + 8, 8) == e->stored_size &&
-                        hex(file, h + 16, 8) == e->size && hex(file, h + 24, 4) == e->stored_crc &&
-                        hex(file, h + 28, 4) == e->crc,
+        fuzz::check(hex(file, h, 8) == facts.ftime && hex(file, h + 8, 8) == facts.stored_size &&
+                        hex(file, h + 16, 8) == e->size &&
+                        hex(file, h + 24, 4) == facts.stored_crc && hex(file, h + 28, 4) == e->crc,
                     "the member takes its header's numbers");
     }
     return 0;

@@ -45,7 +45,7 @@ void store_nodes(BootChanges& changes, const char* text) {
     changes.paths[count] = nullptr;
 }
 
-int count_of(char* const* list, int slots) {
+int count_of(const PlanText* list, int slots) {
     int n = 0;
     while (n < slots && list[n])
         ++n;
@@ -115,7 +115,7 @@ bool merge(BootFile& file, const BootChanges& changes, int nodes, int lines) {
             if (end == 0 || work[end - 1] != ';')
                 work += ';';
             for (int i = 0; i < nodes; ++i) {
-                std::string node = upper_text(changes.paths[i]);
+                std::string node = upper_text(changes.paths[i].get());
                 if (!node_present(work, node)) {
                     work += node + ';';
                     boot_report(changes, "The node \"%s\" %s added to the existing PATH command\n",
@@ -131,7 +131,7 @@ bool merge(BootFile& file, const BootChanges& changes, int nodes, int lines) {
             continue;
         }
         for (int i = 0; i < lines; ++i)
-            if (changes.verbatim[i][0] && upper_text(changes.verbatim[i]) == work)
+            if (changes.verbatim[i][0] && upper_text(changes.verbatim[i].get()) == work)
                 present[static_cast<size_t>(i)] = true;
         boot_write_line(file, changes, line);
     }
@@ -139,17 +139,17 @@ bool merge(BootFile& file, const BootChanges& changes, int nodes, int lines) {
     if (!path_found && nodes > 0) {
         std::string added = "PATH=";
         for (int i = 0; i < nodes; ++i)
-            added += upper_text(changes.paths[i]) + ';';
+            added += upper_text(changes.paths[i].get()) + ';';
         boot_report(changes, "A \"%s\" line %s added\n", added.c_str(), file.verb);
         changed = true;
         boot_write_line(file, changes, added);
     }
     for (int i = 0; i < lines; ++i) {
         if (changes.verbatim[i][0] && !present[static_cast<size_t>(i)]) {
-            boot_report(changes, "The entire line \"%s\" %s added\n", changes.verbatim[i],
+            boot_report(changes, "The entire line \"%s\" %s added\n", changes.verbatim[i].get(),
                         file.verb);
             changed = true;
-            boot_write_line(file, changes, changes.verbatim[i]);
+            boot_write_line(file, changes, changes.verbatim[i].get());
         }
     }
     return changed;

@@ -13,13 +13,13 @@ class BootAutoexec : public BootFixture {
     std::vector<std::string> nodes() const {
         std::vector<std::string> out;
         for (int i = 0; i < 100 && project.autoexec->paths[i]; ++i)
-            out.push_back(project.autoexec->paths[i]);
+            out.push_back(project.autoexec->paths[i].get());
         return out;
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         for (int i = 0; i < 255 && project.autoexec->verbatim[i]; ++i)
-            out.push_back(project.autoexec->verbatim[i]);
+            out.push_back(project.autoexec->verbatim[i].get());
         return out;
     }
     // Merges into C:\AUTOEXEC.BAT in place, answering every notice with a key.

@@ -384,14 +384,14 @@ void boot_report(const BootChanges& changes, const char* format, ...) {
     tty_puts(text.c_str());
 }
 
-void add_block_text(Reader& r, char** slots, int& count, int limit, const char* keyword,
+void add_block_text(Reader& r, PlanText* slots, int& count, int limit, const char* keyword,
                     const char* missing) {
     if (count == limit)
         fatal("only 255 %s commands allowed", keyword);
     char* text = get_str(r);
     if (!text)
         syntax_expected(missing);
-    slots[count++] = text;
+    slots[count++] = plan_keep(text, "add_block_text");
     slots[count] = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // screen), the line reading and writing of the merge, and the closing report.
 #pragma once
 
+#include "install/plan/plan.h" // PlanText
 #include "install/script/reader.h"
 
 #include <cstddef>
@@ -62,7 +63,7 @@ char find_boot_drive(const Project& p);
 
 // Reads the quoted text of `keyword` into the next of `count` slots (the
 // list ends with an empty slot); `limit` texts at most.
-void add_block_text(Reader& r, char** slots, int& count, int limit, const char* keyword,
+void add_block_text(Reader& r, PlanText* slots, int& count, int limit, const char* keyword,
                     const char* missing);
 
 // A keyword both boot-file blocks take: the mode keywords, @TERSE and the

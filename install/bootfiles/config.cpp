@@ -113,7 +113,7 @@ bool merge(BootFile& file, const BootChanges& changes, int devices) {
     int count = 0;
     for (int i = 0; i < devices; ++i)
         if (!present[static_cast<size_t>(i)])
-            added[count++] = std::string("DEVICE=") + changes.devices[i];
+            added[count++] = std::string("DEVICE=") + changes.devices[i].get();
     if (changes.files_count && !files_met)
         added[count++] = "FILES=" + std::to_string(changes.files_count);
     if (changes.lastdrive && !lastdrive_met)

@@ -12,7 +12,7 @@ class BootConfig : public BootFixture {
     std::vector<std::string> devices() const {
         std::vector<std::string> out;
         for (int i = 0; i < 255 && project.config->devices[i]; ++i)
-            out.push_back(project.config->devices[i]);
+            out.push_back(project.config->devices[i].get());
         return out;
     }
     Outcome update(std::vector<std::string> keys) {

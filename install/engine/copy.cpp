@@ -68,9 +68,9 @@ bool only_empty_libraries_follow(const FileDef& entry) {
 // Frees the pending copies, which are written, all but `current`: the copy
 // being read stays pending when it is not complete, and stays alive until
 // read_entry is done with it when it is.
-void release_written(CopyState& pipeline, FileDef* current) {
-    for (FileDef* copy = pipeline.pending; copy;) {
-        FileDef* next = copy->next;
+void release_written(CopyState& pipeline, FileCopy* current) {
+    for (FileCopy* copy = pipeline.pending; copy;) {
+        FileCopy* next = copy->next;
         if (copy != current)
             dos_free(copy);
         copy = next;
@@ -89,11 +89,11 @@ void release_written(CopyState& pipeline, FileDef* current) {
         pipeline.pending = current;
 }
 
-void flush_and_reset(CopyState& pipeline, Project& p, FileDef& copy) {
+void flush_and_reset(CopyState& pipeline, Project& p, FileCopy& copy) {
     flushram(pipeline, p, pipeline.pending);
     release_written(pipeline, &copy);
     if (!(copy.flags & FILE_DONE))
-        copy.buf_data = pipeline.buffer.start;
+        copy.buf_at = 1;
     pipeline.buffer.fill = pipeline.buffer.start;
 }
 
@@ -107,7 +107,7 @@ void flush_all(CopyState& pipeline, Project& p) {
 // Asks whether to skip a damaged entry; No ends the installation. What was
 // written of it already goes: a target it made is deleted, one it appended to
 // is cut back to its old length.
-void skip_or_abort(CopyState& pipeline, FileDef& copy) {
+void skip_or_abort(CopyState& pipeline, FileCopy& copy) {
     if (!ask_yes_no(verify_win))
         terminate_install();
     copy.flags |= FILE_SKIPPED;
@@ -115,38 +115,53 @@ void skip_or_abort(CopyState& pipeline, FileDef& copy) {
         output_discard();
         pipeline.out_handle = -1;
     }
-    progress("      Skipping: ", copy.name);
+    progress("      Skipping: ", file_name(copy_entry(copy)));
 }
 
 // A new pending copy of `entry`. When memory runs out, what is pending is
 // written and freed first; only a copy that finds no room even then ends the
 // installation.
-FileDef* make_copy(CopyState& pipeline, Project& p, const FileDef& entry) {
+FileCopy* make_copy(CopyState& pipeline, Project& p, FileDef& entry) {
     if (pipeline.finished) {
         dos_free(pipeline.finished);
         pipeline.finished = nullptr;
     }
-    auto* copy = static_cast<FileDef*>(dos_calloc(1, sizeof(FileDef)));
+    auto* copy = static_cast<FileCopy*>(dos_calloc(1, sizeof(FileCopy)));
     if (!copy && pipeline.pending)
         flush_all(pipeline, p);
     if (!copy)
-        copy = static_cast<FileDef*>(
-            s_calloc(1, sizeof(FileDef), pipeline.pending ? "copy 2" : "copy 1"));
+        copy = static_cast<FileCopy*>(
+            s_calloc(1, sizeof(FileCopy), pipeline.pending ? "copy 2" : "copy 1"));
     if (!pipeline.pending) {
         pipeline.pending = copy;
         pipeline.buffer.fill = pipeline.buffer.start;
     } else {
-        FileDef* last = pipeline.pending;
+        FileCopy* last = pipeline.pending;
         while (last->next)
             last = last->next;
         last->next = copy;
     }
-    *copy = entry;
-    copy->next = nullptr;
+    copy_start(*copy, entry);
     return copy;
 }
 
 } // namespace
+
+void copy_start(FileCopy& copy, FileDef& entry) {
+    copy = FileCopy{};
+    copy.entry = &entry;
+    copy.flags = entry.flags;
+    copy.size = copy.stored_size = entry.size;
+    copy.crc = copy.stored_crc = entry.crc;
+    if (const MemberFacts* facts = member_facts(entry)) {
+        copy.ftime = facts->ftime;
+        copy.stored_size = facts->stored_size;
+        copy.offset = facts->offset;
+        copy.stored_crc = facts->stored_crc;
+        copy.method = facts->method;
+    }
+    copy.next = nullptr;
+}
 
 void copy_init(CopyState& pipeline, const Project& p) {
     if (p.flags & PROJECT_VERIFY)
@@ -159,14 +174,17 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
     if ((p.flags & PROJECT_REMOVABLE) && entry.out_label) {
         if (pipeline.pending && strcasecmp(entry.out_label, pipeline.cur_label) != 0) {
             flush_all(pipeline, p);
-            std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s", entry.out_label);
+            std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s",
+                          entry.out_label.get());
         } else if (!pipeline.cur_label[0]) {
-            std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s", entry.out_label);
+            std::snprintf(pipeline.cur_label, sizeof pipeline.cur_label, "%s",
+                          entry.out_label.get());
         }
     }
 
-    FileDef& copy = *make_copy(pipeline, p, entry);
-    if (file_kind(copy) == KIND_LIBRARY && !copy.members)
+    FileCopy& copy = *make_copy(pipeline, p, entry);
+    const char* name = file_name(entry);
+    if (file_kind(copy) == KIND_LIBRARY && !entry.members)
         return;
     pipeline.in_handle = s_open_in(p, disk, copy, pipeline.in_handle);
     if (file_kind(copy) == KIND_LIBRARY)
@@ -175,13 +193,13 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
     copy.read = 0;
     copy.written = 0;
     if (copy.stored_size > 0)
-        copy.buf_data = pipeline.buffer.fill;
+        copy.buf_at = static_cast<uint32_t>(pipeline.buffer.fill - pipeline.buffer.start) + 1;
 
     char source[160];
     if (file_kind(copy) == KIND_MEMBER)
-        std::snprintf(source, sizeof source, "Library File --> %s", copy.name);
+        std::snprintf(source, sizeof source, "Library File --> %s", name);
     else
-        std::snprintf(source, sizeof source, "%c:\\%s", p.in_drive, copy.name);
+        std::snprintf(source, sizeof source, "%c:\\%s", p.in_drive, name);
     progress("       Reading: ", source);
 
     bool checking = (copy.flags & FILE_CHECK_CRC) || (p.flags & PROJECT_VERIFY);
@@ -203,7 +221,7 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         }
         if (checking) {
             if (first_chunk)
-                progress("     Verifying: ", copy.name);
+                progress("     Verifying: ", name);
             crc = crc16(crc, pipeline.buffer.fill, chunk);
         }
         first_chunk = false;
@@ -222,7 +240,7 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
     }
 
     if (cut_short || ((copy.flags & FILE_CHECK_CRC) && crc != copy.stored_crc)) {
-        wputs(verify_win, "The file %c:%s has been damaged.", p.in_drive, copy.name);
+        wputs(verify_win, "The file %c:%s has been damaged.", p.in_drive, name);
         wputs(verify_win, nullptr);
         wputs(verify_win, "You may either skip this file and attempt to install the remaining");
         wputs(verify_win, "files or abort the installation process.");
@@ -235,9 +253,9 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         flush_and_reset(pipeline, p, copy);
 }
 
-void flushram(CopyState& pipeline, Project& p, FileDef* first) {
-    for (FileDef* copy = first; copy; copy = copy->next) {
-        if (!copy->buf_data && !(copy->flags & FILE_SKIPPED) && copy->stored_size != 0)
+void flushram(CopyState& pipeline, Project& p, FileCopy* first) {
+    for (FileCopy* copy = first; copy; copy = copy->next) {
+        if (!copy->buf_at && !(copy->flags & FILE_SKIPPED) && copy->stored_size != 0)
             break;
         check_escape();
         if ((copy->flags & (FILE_DONE | FILE_SKIPPED)) || file_kind(*copy) == KIND_LIBRARY) {
@@ -248,8 +266,9 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
             continue;
         }
 
+        const FileDef& entry = copy_entry(*copy);
         char target[256];
-        target_path(p, *copy, target, sizeof target);
+        target_path(p, entry, target, sizeof target);
         if (copy->written == 0 || pipeline.out_handle < 0) {
             pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
             if (copy->written == 0)
@@ -258,20 +277,21 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
                 output_handle(pipeline.out_handle);
         }
 
+        uint8_t* data = pipeline.buffer.start + (copy->buf_at - 1);
         uint32_t rest = copy->read - copy->written;
         for (uint32_t n = rest / write_chunk; n > 0; --n) {
             check_escape();
-            s_write(p.out_drive, copy->buf_data, write_chunk, pipeline.out_handle);
+            s_write(p.out_drive, data, write_chunk, pipeline.out_handle);
             copy->written += write_chunk;
-            copy->buf_data += write_chunk;
+            data += write_chunk;
         }
         rest = copy->read - copy->written;
         if (rest > write_chunk)
             fatal("Internal error in flushram");
         if (rest > 0)
-            s_write(p.out_drive, copy->buf_data, rest, pipeline.out_handle);
+            s_write(p.out_drive, data, rest, pipeline.out_handle);
         copy->written += rest;
-        copy->buf_data = nullptr;
+        copy->buf_at = 0;
 
         if (copy->written < copy->stored_size) {
             // Only the last copy can be incomplete. With one drive for input
@@ -297,7 +317,7 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         // that a damaged copy never replaces what the target held.
         if ((p.flags & PROJECT_VERIFY) && !(copy->flags & FILE_SKIPPED)) {
             char staging[256];
-            staging_path(p, *copy, staging, sizeof staging);
+            staging_path(p, copy_entry(*copy), staging, sizeof staging);
             int handle;
             while ((handle = dos_open(staging, DOS_READ, DOS_BINARY)) < 0) {
                 if (const char* text = doserror_text(nullptr))
@@ -311,12 +331,12 @@ void flushram(CopyState& pipeline, Project& p, FileDef* first) {
         }
         if (!(copy->flags & FILE_SKIPPED) &&
             !(copy->flags & FILE_DECOMPRESS && copy->stored_size == 0))
-            place_output(p, *copy);
+            place_output(p, copy_entry(*copy));
         output_done();
     }
 }
 
-void crc_ok(CopyState& pipeline, FileDef& entry, int handle) {
+void crc_ok(CopyState& pipeline, FileCopy& entry, int handle) {
     uint32_t position = s_seek(handle, 0, DOS_SEEK_CUR);
     if (!pipeline.crc_buf)
         pipeline.crc_buf = static_cast<uint8_t*>(s_calloc(1, verify_chunk, "crc_ok"));

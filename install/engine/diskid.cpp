@@ -164,7 +164,7 @@ void check_work_disk(const Project& project, const FileDef& entry, WorkLabel& la
     // A label longer than the 99 characters a DISK.ID line is read with is
     // cut there, so that the label written is the label read back.
     if (entry.out_label)
-        std::snprintf(work_label, sizeof label.text, "%s", entry.out_label);
+        std::snprintf(work_label, sizeof label.text, "%s", entry.out_label.get());
     if (!work_label[0])
         std::snprintf(work_label, sizeof label.text, "%s Working Disk #1",
                       text_or_empty(project.name));

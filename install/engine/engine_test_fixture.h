@@ -4,12 +4,14 @@
 // key, changing disks as a user would.
 #pragma once
 
+#include "install/engine/copy.h"
 #include "install/engine/diskid.h"
 #include "install/engine/library.h"
 #include "install/script/script_test_fixture.h"
 #include "tests/support/answering_console.h"
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,13 +102,18 @@ class EngineFixture : public ScriptFixture {
     }
     FileDef* new_file(const char* name, FileKind kind = KIND_PLAIN,
                       const char* out_name = nullptr) {
-        auto* f = plan_new<FileDef>("test");
-        f->name = plan_strdup(name, "test");
+        FileDef* f = plan_new_file(name, kind, "test");
         if (out_name)
             f->out_name = plan_strdup(out_name, "test");
-        set_file_kind(*f, kind);
         return f;
     }
+    // A pending copy of `entry`, as the copy pipeline starts one.
+    FileCopy& copy_of(FileDef& entry) {
+        FileCopy& copy = copies.emplace_back();
+        copy_start(copy, entry);
+        return copy;
+    }
+    std::deque<FileCopy> copies;
 
     // What the screen shows now, with the progress lines.
     std::string screen() const { return machine->dump_screen(); }

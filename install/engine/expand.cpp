@@ -1,6 +1,7 @@
 #include "install/engine/expand.h"
 
 #include "install/dos.h"
+#include "install/engine/copy.h"
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
 #include "install/engine/output.h"    // temp_path, s_set_ftime
@@ -128,12 +129,12 @@ int skip_damaged(Project& p, const char* name) {
 
 // Writes the last block and compares the CRC; a stream that expanded past
 // the entry's size is damaged.
-int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, const FileDef& entry) {
+int finish(Project& p, TargetOutput& output, std::span<const uint8_t> tail, const FileCopy& entry) {
     if (!tail.empty())
         output.block(tail);
     if (!output.overflowed && output.crc == entry.crc)
         return 0;
-    return skip_damaged(p, entry.name);
+    return skip_damaged(p, file_name(copy_entry(entry)));
 }
 
 // Opens (or creates) `path` until it succeeds; a failure names `shown`.
@@ -160,7 +161,7 @@ void close_retry(int handle, const char* path) {
 // Decodes the whole stream from `in_handle` (at its start) into `out_handle`;
 // 0 on success, -1 when the CRC of the output differs from the entry's and
 // the user chose to skip. The output is cut at the entry's size.
-int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int out_handle) {
+int expand(Decompressor& d, Project& p, const FileCopy& entry, int in_handle, int out_handle) {
     const LzwMemory memory{
         {reinterpret_cast<uint16_t*>(d.work_buf), lzw_table_words},
         {d.stack, lzw_table_entries},
@@ -171,14 +172,14 @@ int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int
     TempInput input(in_handle, output);
     LzwResult result = lzw_decode(memory, d.carry, input, output);
     if (output.overflowed)
-        return skip_damaged(p, entry.name);
+        return skip_damaged(p, file_name(copy_entry(entry)));
     switch (result.stop) {
     case LzwStop::end_code:
         return finish(p, output, {d.out_buf, result.tail}, entry);
     case LzwStop::input_ended:
         // A stream that runs out before its end code, or that was stopped
         // at the entry's size, is damaged.
-        return skip_damaged(p, entry.name);
+        return skip_damaged(p, file_name(copy_entry(entry)));
     case LzwStop::string_too_long:
         break;
     }
@@ -212,12 +213,12 @@ bool expand_ready(const Decompressor& d) {
     return d.work_buf != nullptr;
 }
 
-void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
+void decompress_file(Decompressor& d, Project& p, FileCopy& entry) {
     if (!(entry.flags & FILE_DECOMPRESS) || entry.stored_size == 0 || (entry.flags & FILE_SKIPPED))
         return;
 
     char temp[path_size];
-    temp_path(p, entry, temp, sizeof temp);
+    temp_path(p, copy_entry(entry), temp, sizeof temp);
 
     int in_handle;
     open_retry(in_handle, temp, temp, "Unable to open temp input file \"%s\"", false);
@@ -225,13 +226,13 @@ void decompress_file(Decompressor& d, Project& p, FileDef& entry) {
     // the target when it appends), which the pipeline gives the target's name
     // once it is checked.
     char target[path_size], staging[path_size];
-    target_path(p, entry, target, sizeof target);
-    staging_path(p, entry, staging, sizeof staging);
+    target_path(p, copy_entry(entry), target, sizeof target);
+    staging_path(p, copy_entry(entry), staging, sizeof staging);
     int out_handle;
     open_retry(out_handle, staging, target, "Unable to open output file \"%s\"", true);
     output_begun(staging, out_handle, false, 0);
     if (entry.flags & FILE_APPEND) {
-        restore_stopped_append(p, entry);
+        restore_stopped_append(p, copy_entry(entry));
         if (file_exists(target))
             copy_target_into(p, target, out_handle);
     }

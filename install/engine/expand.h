@@ -12,7 +12,7 @@
 #include <cstdint>
 
 struct Project;
-struct FileDef;
+struct FileCopy;
 
 // Sizes of the decompressor's buffers; together they take 49010 bytes, which
 // the decoder (lzw.h) uses as its table, block and input window.
@@ -47,4 +47,4 @@ bool expand_ready(const Decompressor& d);
 // `skipped` and leaves no TEMP.$$$, and no target unless it was appended to,
 // which keeps its old content. The copy pipeline calls it for a complete
 // entry with `decompress` set.
-void decompress_file(Decompressor& d, Project& p, FileDef& entry);
+void decompress_file(Decompressor& d, Project& p, FileCopy& entry);

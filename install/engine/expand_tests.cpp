@@ -3,6 +3,8 @@
 // through the real DOS services.
 #include "install/engine/expand.h"
 
+#include "install/engine/copy.h"
+
 #include "install/engine/crc16.h"
 #include "install/engine/library.h"
 #include "install/engine/output.h"
@@ -106,15 +108,16 @@ class ExpandTest : public ScriptFixture {
 
     // A complete compressed entry named FILE.TXT whose stream is in TEMP.$$$
     // of the target's directory on C:.
-    FileDef entry_for(const Bytes& stream, const Bytes& expanded, const std::string& dir = "") {
+    FileCopy entry_for(const Bytes& stream, const Bytes& expanded, const std::string& dir = "") {
         c.write(dir + "TEMP.$$$", str(stream));
-        FileDef e{};
-        e.name = plan_strdup("FILE.TXT", "test");
-        e.out_name = plan_strdup((dir_dos(dir) + "FILE.TXT").c_str(), "test");
-        e.flags = FILE_DECOMPRESS | FILE_CHECK_CRC | FILE_DONE;
+        FileDef* entry = plan_new_file("FILE.TXT", KIND_PLAIN, "test");
+        entry->out_name = plan_strdup((dir_dos(dir) + "FILE.TXT").c_str(), "test");
+        entry->flags = FILE_DECOMPRESS | FILE_CHECK_CRC | FILE_DONE;
+        entry->size = static_cast<uint32_t>(expanded.size());
+        entry->crc = mkdist::crc16(expanded);
+        FileCopy e{};
+        copy_start(e, *entry);
         e.stored_size = static_cast<uint32_t>(stream.size());
-        e.size = static_cast<uint32_t>(expanded.size());
-        e.crc = mkdist::crc16(expanded);
         e.ftime = 0x1AC35C00; // 3 June 1993, 11:32:00
         return e;
     }
@@ -128,15 +131,15 @@ class ExpandTest : public ScriptFixture {
 
     // Expands the entry into its staging file and, unless it was skipped,
     // gives that the target's name, as the copy pipeline does.
-    void decompress(FileDef& e) {
+    void decompress(FileCopy& e) {
         decompress_file(expander, project, e);
         if (!(e.flags & FILE_SKIPPED) && e.stored_size != 0 && (e.flags & FILE_DECOMPRESS))
-            place_output(project, e);
+            place_output(project, copy_entry(e));
     }
 
     // Expands `stream` and returns what the target holds.
     std::string expand_stream(const Bytes& stream, const Bytes& expanded) {
-        FileDef e = entry_for(stream, expanded);
+        FileCopy e = entry_for(stream, expanded);
         decompress(e);
         EXPECT_FALSE(e.flags & FILE_SKIPPED);
         EXPECT_FALSE(c.exists("TEMP.$$$"));
@@ -258,7 +261,7 @@ TEST_F(ExpandTest, TheTargetTakesTheEntrysDateAndReplacesAnOldFile) {
     c.dir("SUB");
     c.write("SUB/FILE.TXT", "an older and longer version of the file");
     Bytes data = text_bytes(20'000);
-    FileDef e = entry_for(mkdist::lzw_encode(data), data, "SUB/");
+    FileCopy e = entry_for(mkdist::lzw_encode(data), data, "SUB/");
     decompress(e);
     EXPECT_EQ(c.read("SUB/FILE.TXT"), str(data));
     EXPECT_FALSE(c.exists("SUB/TEMP.$$$"));
@@ -271,7 +274,7 @@ TEST_F(ExpandTest, TheTargetTakesTheEntrysDateAndReplacesAnOldFile) {
 TEST_F(ExpandTest, AnAppendEntryAddsToAnExistingTarget) {
     c.write("FILE.TXT", "HEAD:");
     Bytes data = text_bytes(1000);
-    FileDef e = entry_for(mkdist::lzw_encode(data), data);
+    FileCopy e = entry_for(mkdist::lzw_encode(data), data);
     e.flags |= FILE_APPEND;
     decompress(e);
     EXPECT_EQ(c.read("FILE.TXT"), "HEAD:" + str(data));
@@ -291,7 +294,7 @@ TEST_F(ExpandTest, AStreamIsHeldToItsStatedSize) {
     };
     for (const Case& k : cases) {
         Bytes data = random_bytes(k.length, 21);
-        FileDef e = entry_for(mkdist::lzw_encode(data), data);
+        FileCopy e = entry_for(mkdist::lzw_encode(data), data);
         e.size = static_cast<uint32_t>(k.size);
         if (k.damaged)
             type("Y");
@@ -308,7 +311,7 @@ TEST_F(ExpandTest, AStreamIsHeldToItsStatedSize) {
     // more than the 100 bytes are written before it is called damaged.
     std::filesystem::remove(c.path() / "FILE.TXT");
     Bytes run(16u << 20, 'z');
-    FileDef e = entry_for(mkdist::lzw_encode(run), Bytes(run.begin(), run.begin() + 100));
+    FileCopy e = entry_for(mkdist::lzw_encode(run), Bytes(run.begin(), run.begin() + 100));
     e.size = 100;
     std::string screen = error_screen([&] { decompress(e); });
     EXPECT_NE(screen.find("The compressed file A:FILE.TXT has been damaged."), std::string::npos)
@@ -329,7 +332,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
     Bytes truncated(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
     const Case cases[] = {{"one bit changed", flipped}, {"no end code", truncated}};
     for (const Case& k : cases) {
-        FileDef e = entry_for(k.stream, data);
+        FileCopy e = entry_for(k.stream, data);
         std::string screen = error_screen([&] { decompress(e); });
         EXPECT_NE(screen.find("The compressed file A:FILE.TXT has been damaged."),
                   std::string::npos)
@@ -337,7 +340,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
             << screen;
         EXPECT_NE(screen.find("Do you wish to skip this file (Y/N)?"), std::string::npos);
 
-        FileDef again = entry_for(k.stream, data);
+        FileCopy again = entry_for(k.stream, data);
         type("Y");
         decompress(again);
         EXPECT_TRUE(again.flags & FILE_SKIPPED) << k.what;
@@ -350,7 +353,7 @@ TEST_F(ExpandTest, ADamagedStreamIsSkippedOnYes) {
 TEST_F(ExpandTest, ADamagedStreamEndsTheInstallationOnNo) {
     Bytes data = text_bytes(3000);
     Bytes stream = mkdist::lzw_encode(data);
-    FileDef e = entry_for(stream, data);
+    FileCopy e = entry_for(stream, data);
     e.crc ^= 1;
     type("N{Enter}");
     EXPECT_EQ(exit_status([&] { decompress(e); }), 1);
@@ -362,14 +365,14 @@ TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
     Bytes data = random_bytes(30'000, 31);
     Bytes stream = mkdist::lzw_encode(data);
     a.write("TEMP.$$$", str(stream));
-    FileDef e = entry_for(stream, data);
+    FileCopy e = entry_for(stream, data);
     machine->fill_medium('A', 12'000);
     std::string screen = error_screen([&] { decompress(e); });
     EXPECT_NE(screen.find("The output disk A: only has "), std::string::npos) << screen;
     EXPECT_NE(screen.find("Unable to write decompressed output file"), std::string::npos) << screen;
 
     type("{Esc}{Enter}");
-    FileDef again = entry_for(stream, data);
+    FileCopy again = entry_for(stream, data);
     a.write("TEMP.$$$", str(stream));
     EXPECT_EQ(exit_status([&] { decompress(again); }), 1);
 }
@@ -377,13 +380,13 @@ TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
 TEST_F(ExpandTest, EntriesThatNeedNoExpansionAreLeftAlone) {
     Bytes data = text_bytes(100);
     Bytes stream = mkdist::lzw_encode(data);
-    FileDef plain = entry_for(stream, data);
+    FileCopy plain = entry_for(stream, data);
     plain.flags &= static_cast<uint8_t>(~FILE_DECOMPRESS);
-    FileDef skipped = entry_for(stream, data);
+    FileCopy skipped = entry_for(stream, data);
     skipped.flags |= FILE_SKIPPED;
-    FileDef empty = entry_for(stream, data);
+    FileCopy empty = entry_for(stream, data);
     empty.stored_size = 0;
-    for (FileDef* e : {&plain, &skipped, &empty}) {
+    for (FileCopy* e : {&plain, &skipped, &empty}) {
         decompress(*e);
         EXPECT_FALSE(c.exists("FILE.TXT"));
         EXPECT_TRUE(c.exists("TEMP.$$$"));
@@ -399,7 +402,7 @@ TEST_F(ExpandTest, AStringOf4000BytesOverflowsTheStack) {
     for (unsigned code = 258; code <= 256 + 4000; ++code, ++k)
         p.put(code, schedule_width(k));
     p.put(257, schedule_width(k));
-    FileDef e = entry_for(p.bytes(), {});
+    FileCopy e = entry_for(p.bytes(), {});
     e.size = 10'000'000; // the string, not the size, stops it
     std::string screen = error_screen([&] { decompress(e); });
     EXPECT_NE(screen.find("Stack overflow in expand()"), std::string::npos) << screen;
@@ -432,9 +435,7 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
 
     FileDef* list = nullptr;
     for (int i = 2; i >= 0; --i) {
-        auto* e = plan_new<FileDef>("test");
-        e->name = plan_strdup(members[i].name.c_str(), "test");
-        set_file_kind(*e, KIND_MEMBER);
+        FileDef* e = plan_new_file(members[i].name.c_str(), KIND_MEMBER, "test");
         e->next = list;
         list = e;
     }
@@ -446,14 +447,18 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
         const auto& m = members[i];
         EXPECT_EQ(e->size, m.data.size()) << m.name;
         EXPECT_EQ(e->crc, mkdist::crc16(m.data)) << m.name;
-        EXPECT_EQ(e->ftime, m.ftime) << m.name;
+        const MemberFacts& facts = *member_facts(*e);
+        EXPECT_EQ(facts.ftime, m.ftime) << m.name;
         EXPECT_EQ(bool(e->flags & FILE_DECOMPRESS), m.method == mkdist::Method::Lzw) << m.name;
         if (!(e->flags & FILE_DECOMPRESS))
             continue;
-        Bytes stored(lib.begin() + e->offset, lib.begin() + e->offset + e->stored_size);
-        EXPECT_EQ(mkdist::crc16(stored), e->stored_crc) << m.name;
+        Bytes stored(lib.begin() + facts.offset, lib.begin() + facts.offset + facts.stored_size);
+        EXPECT_EQ(mkdist::crc16(stored), facts.stored_crc) << m.name;
         c.write("TEMP.$$$", str(stored));
-        decompress(*e);
+        FileCopy copy{};
+        copy_start(copy, *e);
+        copy.flags |= FILE_DONE;
+        decompress(copy);
         EXPECT_EQ(c.read(m.name), str(m.data)) << m.name;
     }
     dos_close(handle);

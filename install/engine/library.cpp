@@ -1,6 +1,7 @@
 #include "install/engine/library.h"
 
 #include "install/dos.h"
+#include "install/engine/copy.h"
 #include "install/engine/diskid.h"
 #include "install/engine/output.h"
 #include "install/files/checked_io.h"
@@ -9,7 +10,6 @@
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -25,10 +25,10 @@ bool known_method(int method) {
     return method == 1 || method == 2 || method == 9;
 }
 
-// Fills the entries of `list` from the headers of the open file. With `single`
-// only the first entry takes part: a compressed plain file is a library of
-// itself alone, and the entries after it on the disk are none of its business.
-void scan(const Project& project, FileDef* list, int handle, const char* lib_name, bool single) {
+// Walks the member headers of the open file from its start; `take(header,
+// offset)` is given each member with a known method and its data's position,
+// and returns true when the walk is over.
+template <typename Take> void walk_headers(int handle, Take take) {
     uint32_t length = s_seek(handle, 0, DOS_SEEK_END);
     if (length == 0)
         fatal("This library file has a length of 0");
@@ -43,26 +43,10 @@ void scan(const Project& project, FileDef* list, int handle, const char* lib_nam
             dos_free(header.name);
             break;
         }
-        for (FileDef* e = list; e; e = single ? nullptr : e->next) {
-            if (strcasecmp(header.name, e->name) != 0)
-                continue;
-            e->stored_size = header.stored_size;
-            e->size = header.size;
-            e->method = static_cast<uint8_t>(header.method);
-            e->stored_crc = header.stored_crc;
-            e->crc = header.crc;
-            e->ftime = header.ftime;
-            if (header.method == 2)
-                e->flags |= FILE_DECOMPRESS;
-            e->offset = static_cast<uint32_t>(pos + lib_header_size);
-            if (!e->out_name) {
-                size_t size = std::max<size_t>(lib_name_size, std::strlen(header.name) + 1);
-                e->out_name = static_cast<char*>(s_calloc(1, size, "s_open_in"));
-                std::strcpy(e->out_name, header.name);
-            }
-            break;
-        }
+        bool over = take(header, static_cast<uint32_t>(pos + lib_header_size));
         dos_free(header.name);
+        if (over)
+            break;
         // Counted in 64 bits: a damaged length near 4 GB must end the scan,
         // not wrap round and send the next seek backwards.
         uint64_t next = pos + lib_header_size + header.stored_size;
@@ -71,11 +55,36 @@ void scan(const Project& project, FileDef* list, int handle, const char* lib_nam
         s_seek(handle, static_cast<int32_t>(header.stored_size), DOS_SEEK_CUR);
         pos = next;
     }
+}
 
-    for (FileDef* e = list; e; e = single ? nullptr : e->next)
-        if (e->offset == 0)
-            fatal("File \"%s\" expected but not found in library: %c:\\%s", e->name,
-                  project.in_drive, lib_name);
+[[noreturn]] void not_found(const Project& project, const char* name, const char* lib_name) {
+    fatal("File \"%s\" expected but not found in library: %c:\\%s", name, project.in_drive,
+          lib_name);
+}
+
+// A compressed plain file is a library of itself alone: its header goes into
+// the copy (a later header of its name counts), and the entries after it on
+// the disk are none of its business.
+void scan_single(const Project& project, FileCopy& copy, int handle) {
+    const char* name = file_name(copy_entry(copy));
+    bool found = false;
+    walk_headers(handle, [&](const LibHeader& header, uint32_t offset) {
+        if (strcasecmp(header.name, name) != 0)
+            return false;
+        copy.stored_size = header.stored_size;
+        copy.size = header.size;
+        copy.method = static_cast<uint8_t>(header.method);
+        copy.stored_crc = header.stored_crc;
+        copy.crc = header.crc;
+        copy.ftime = header.ftime;
+        if (header.method == 2)
+            copy.flags |= FILE_DECOMPRESS;
+        copy.offset = offset;
+        found = true;
+        return false;
+    });
+    if (!found)
+        not_found(project, name, name);
 }
 
 } // namespace
@@ -103,12 +112,33 @@ void h_read(int handle, LibHeader& header) {
 }
 
 void lib_scan(const Project& project, FileDef* list, int handle, const char* lib_name) {
-    scan(project, list, handle, lib_name, false);
+    walk_headers(handle, [&](const LibHeader& header, uint32_t offset) {
+        for (FileDef* e = list; e; e = e->next) {
+            MemberFacts* facts = member_facts(*e);
+            if (!facts || strcasecmp(header.name, file_name(*e)) != 0)
+                continue;
+            facts->stored_size = header.stored_size;
+            e->size = header.size;
+            facts->method = static_cast<uint8_t>(header.method);
+            facts->stored_crc = header.stored_crc;
+            e->crc = header.crc;
+            facts->ftime = header.ftime;
+            if (header.method == 2)
+                e->flags |= FILE_DECOMPRESS;
+            facts->offset = offset;
+            break;
+        }
+        return false;
+    });
+    for (FileDef* e = list; e; e = e->next)
+        if (member_facts(*e) && member_facts(*e)->offset == 0)
+            not_found(project, file_name(*e), lib_name);
 }
 
-int s_open_in(const Project& project, const DiskDef& disk, FileDef& entry, int in_handle) {
+int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy, int in_handle) {
+    const FileDef& entry = copy_entry(copy);
     char path[260];
-    std::snprintf(path, sizeof path, "%c:\\%s", project.in_drive, entry.name);
+    std::snprintf(path, sizeof path, "%c:\\%s", project.in_drive, file_name(entry));
     check_master_disk(project, disk);
 
     FileKind kind = file_kind(entry);
@@ -126,29 +156,29 @@ int s_open_in(const Project& project, const DiskDef& disk, FileDef& entry, int i
 
     switch (kind) {
     case KIND_PLAIN:
-        if (entry.flags & FILE_DECOMPRESS) {
-            scan(project, &entry, handle, entry.name, true);
+        if (copy.flags & FILE_DECOMPRESS) {
+            scan_single(project, copy, handle);
             // The stream starts right after the one header. Seeking there
             // keeps bytes after the member (padding added when the file was
             // copied about) from being read as the stream's start.
-            s_seek(handle, static_cast<int32_t>(entry.offset), DOS_SEEK_SET);
+            s_seek(handle, static_cast<int32_t>(copy.offset), DOS_SEEK_SET);
             break;
         }
-        while ((entry.ftime = get_ftime(handle)) == 0) {
+        while ((copy.ftime = get_ftime(handle)) == 0) {
             if (const char* text = doserror_text(nullptr))
                 wputs(alert_win, "%s", text);
             wputs(alert_win, "WARNING: Unable to read file date/time information: %s", path);
             retry_abort(alert_win);
         }
-        entry.size = entry.stored_size = s_seek(handle, 0, DOS_SEEK_END);
+        copy.size = copy.stored_size = s_seek(handle, 0, DOS_SEEK_END);
         s_seek(handle, 0, DOS_SEEK_SET);
-        entry.offset = 0;
+        copy.offset = 0;
         break;
     case KIND_LIBRARY:
-        lib_scan(project, entry.members, handle, entry.name);
+        lib_scan(project, entry.members, handle, file_name(entry));
         break;
     case KIND_MEMBER:
-        s_seek(handle, static_cast<int32_t>(entry.offset), DOS_SEEK_SET);
+        s_seek(handle, static_cast<int32_t>(copy.offset), DOS_SEEK_SET);
         break;
     default:
         fatal("Diagnostic error: s_open_in 1");

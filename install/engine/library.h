@@ -8,6 +8,7 @@
 struct Project;
 struct DiskDef;
 struct FileDef;
+struct FileCopy;
 
 // A member header as it stands in the file: the fields in this order, no
 // separators, numbers with all their digits.
@@ -30,10 +31,10 @@ struct LibHeader {
 // fills its sizes, date, CRCs, offset and method from the file or its header.
 // `in_handle` is the open input (-1 for none); for a member it must be the
 // open library file, which is returned.
-int s_open_in(const Project& project, const DiskDef& disk, FileDef& entry, int in_handle);
+int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy, int in_handle);
 
 // Reads every member header of the open file `handle` and fills the entries of
-// `list` (linked by next) whose names they carry; an entry not found ends the
+// `list` (linked by next, members) whose names they carry; an entry not found ends the
 // program naming `lib_name`.
 void lib_scan(const Project& project, FileDef* list, int handle, const char* lib_name);
 

@@ -24,14 +24,14 @@ class Library : public EngineFixture {
     // A library entry with members named `names`, chained in order.
     FileDef* lib(const char* name, std::vector<const char*> names) {
         FileDef* l = new_file(name, KIND_LIBRARY);
-        FileDef** tail = &l->members;
+        PlanRef<FileDef>* tail = &l->members;
         for (const char* n : names) {
             *tail = new_file(n, KIND_MEMBER);
             tail = &(*tail)->next;
         }
         return l;
     }
-    std::string read_stored(int handle, const FileDef& f) {
+    std::string read_stored(int handle, const FileCopy& f) {
         std::string bytes(f.stored_size, '\0');
         EXPECT_EQ(s_read(handle, bytes.data(), f.stored_size), static_cast<int>(f.stored_size));
         return bytes;
@@ -48,7 +48,7 @@ TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
     FileDef* l = lib("TOOLS.LIF", {"ONE.DAT", "TWO.DAT", "EMPTY.TXT"});
     l->members->out_name = plan_strdup("RENAMED.DAT", "test");
 
-    int h = s_open_in(project, *disk, *l, -1);
+    int h = s_open_in(project, *disk, copy_of(*l), -1);
     ASSERT_GE(h, 0);
     struct Want {
         uint32_t offset, stored_size, size, ftime;
@@ -60,23 +60,25 @@ TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
     const uint32_t at_two = 2 * 54 + 12 + 10 + 54;
     const Want want[] = {
         {54, 12, 12, 0x11112222, 0x0102, 0x0102, 1, false, "RENAMED.DAT"},
-        // Matched whatever the case; out_name takes the header's spelling.
-        {at_two, 9, 99, 0x33334444, 0xBEEF, 0xCAFE, 2, true, "Two.Dat"},
+        // Matched whatever the case; the output keeps the script's name.
+        {at_two, 9, 99, 0x33334444, 0xBEEF, 0xCAFE, 2, true, "TWO.DAT"},
         // An empty member is found: its offset lies past its header.
         {at_two + 9 + 54, 0, 0, 0x55556666, 0x1234, 0xABCD, 9, false, "EMPTY.TXT"},
     };
     FileDef* m = l->members;
     for (const Want& w : want) {
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->offset, w.offset) << m->name;
-        EXPECT_EQ(m->stored_size, w.stored_size) << m->name;
-        EXPECT_EQ(m->size, w.size) << m->name;
-        EXPECT_EQ(m->ftime, w.ftime) << m->name;
-        EXPECT_EQ(m->stored_crc, w.stored_crc) << m->name;
-        EXPECT_EQ(m->crc, w.crc) << m->name;
-        EXPECT_EQ(m->method, w.method) << m->name;
-        EXPECT_EQ(bool(m->flags & FILE_DECOMPRESS), w.decompress) << m->name;
-        EXPECT_STREQ(m->out_name, w.out_name);
+        const MemberFacts& facts = *member_facts(*m);
+        const char* name = file_name(*m);
+        EXPECT_EQ(facts.offset, w.offset) << name;
+        EXPECT_EQ(facts.stored_size, w.stored_size) << name;
+        EXPECT_EQ(m->size, w.size) << name;
+        EXPECT_EQ(facts.ftime, w.ftime) << name;
+        EXPECT_EQ(facts.stored_crc, w.stored_crc) << name;
+        EXPECT_EQ(m->crc, w.crc) << name;
+        EXPECT_EQ(facts.method, w.method) << name;
+        EXPECT_EQ(bool(m->flags & FILE_DECOMPRESS), w.decompress) << name;
+        EXPECT_STREQ(file_out_name(*m), w.out_name);
         m = m->next;
     }
 
@@ -84,8 +86,9 @@ TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
     const char* data[] = {"first member", "LZW bytes", ""};
     int i = 0;
     for (FileDef* member = l->members; member; member = member->next, ++i) {
-        EXPECT_EQ(s_open_in(project, *disk, *member, h), h);
-        EXPECT_EQ(read_stored(h, *member), data[i]);
+        FileCopy& copy = copy_of(*member);
+        EXPECT_EQ(s_open_in(project, *disk, copy, h), h);
+        EXPECT_EQ(read_stored(h, copy), data[i]);
     }
     s_close(h);
 }
@@ -132,11 +135,11 @@ TEST_F(Library, WhatEndsTheScan) {
         a.write("TOOLS.LIF", k.file);
         FileDef* l = lib("TOOLS.LIF", k.members);
         int h = -1;
-        auto o = run([&] { h = s_open_in(project, *disk, *l, -1); });
+        auto o = run([&] { h = s_open_in(project, *disk, copy_of(*l), -1); });
         if (!k.fatal) {
             EXPECT_TRUE(o.returned) << k.what << o.stop_screen;
             for (FileDef* m = l->members; m; m = m->next)
-                EXPECT_NE(m->offset, 0u) << k.what;
+                EXPECT_NE(member_facts(*m)->offset, 0u) << k.what;
             dos_close(h);
         } else {
             EXPECT_TRUE(shows(o.stop_screen, k.fatal)) << k.what << o.stop_screen;
@@ -150,33 +153,34 @@ TEST_F(Library, WhatEndsTheScan) {
 TEST_F(Library, ALaterHeaderOfTheSameNameWins) {
     a.write("TOOLS.LIF", library({{"ONE.DAT", "old"}, {"ONE.DAT", "newer"}}));
     FileDef* l = lib("TOOLS.LIF", {"ONE.DAT"});
-    int h = s_open_in(project, *disk, *l, -1);
-    EXPECT_EQ(l->members->stored_size, 5u);
-    EXPECT_EQ(l->members->offset, 54u + 3 + 54);
+    int h = s_open_in(project, *disk, copy_of(*l), -1);
+    EXPECT_EQ(member_facts(*l->members)->stored_size, 5u);
+    EXPECT_EQ(member_facts(*l->members)->offset, 54u + 3 + 54);
     dos_close(h);
 }
 
 TEST_F(Library, ANameLongerThanFourteenCharactersMatchesOnlyItself) {
     a.write("TOOLS.LIF", library({{"ABCDEFGHIJKLMNOPQ", "long"}, {"ABCDEFGHIJKLMN", "short"}}));
     FileDef* l = lib("TOOLS.LIF", {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMNOPQ"});
-    int h = s_open_in(project, *disk, *l, -1);
-    EXPECT_EQ(l->members->stored_size, 5u);
-    EXPECT_EQ(l->members->next->stored_size, 4u);
-    EXPECT_STREQ(l->members->next->out_name, "ABCDEFGHIJKLMNOPQ");
+    int h = s_open_in(project, *disk, copy_of(*l), -1);
+    EXPECT_EQ(member_facts(*l->members)->stored_size, 5u);
+    EXPECT_EQ(member_facts(*l->members->next)->stored_size, 4u);
+    EXPECT_STREQ(file_out_name(*l->members->next), "ABCDEFGHIJKLMNOPQ");
     dos_close(h);
 }
 
 TEST_F(Library, APlainFileTakesItsLengthAndDateFromTheDisk) {
     a.write("README.TXT", "hello world");
     FileDef* f = new_file("README.TXT");
-    f->size = f->stored_size = 12288; // what @SIZE said
-    int h = s_open_in(project, *disk, *f, -1);
-    EXPECT_EQ(f->size, 11u);
-    EXPECT_EQ(f->stored_size, 11u);
-    EXPECT_EQ(f->offset, 0u);
-    EXPECT_EQ(f->ftime, static_cast<uint32_t>(dos_get_ftime(h)));
-    EXPECT_NE(f->ftime, 0u);
-    EXPECT_EQ(read_stored(h, *f), "hello world");
+    f->size = 12288; // what @SIZE said
+    FileCopy& c = copy_of(*f);
+    int h = s_open_in(project, *disk, c, -1);
+    EXPECT_EQ(c.size, 11u);
+    EXPECT_EQ(c.stored_size, 11u);
+    EXPECT_EQ(c.offset, 0u);
+    EXPECT_EQ(c.ftime, static_cast<uint32_t>(dos_get_ftime(h)));
+    EXPECT_NE(c.ftime, 0u);
+    EXPECT_EQ(read_stored(h, c), "hello world");
     dos_close(h);
 }
 
@@ -187,18 +191,19 @@ TEST_F(Library, ACompressedPlainFileIsALibraryOfItself) {
         FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
         f->flags |= FILE_DECOMPRESS;
         f->next = new_file("X.EXE"); // the next entry of the disk takes no part
-        int h = s_open_in(project, *disk, *f, -1);
-        EXPECT_EQ(f->offset, 54u);
-        EXPECT_EQ(f->size, 40u);
-        EXPECT_EQ(f->crc, 0x2222);
-        EXPECT_EQ(f->next->offset, 0u);
-        EXPECT_EQ(read_stored(h, *f), "stream");
+        FileCopy& c = copy_of(*f);
+        int h = s_open_in(project, *disk, c, -1);
+        EXPECT_EQ(c.offset, 54u);
+        EXPECT_EQ(c.size, 40u);
+        EXPECT_EQ(c.crc, 0x2222);
+        EXPECT_EQ(f->size, 0u); // the plan's entry keeps what the script said
+        EXPECT_EQ(read_stored(h, c), "stream");
         dos_close(h);
     }
     a.write("X.EXE", library({{"OTHER.EXE", "stream", 2}}));
     FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
     f->flags |= FILE_DECOMPRESS;
-    auto o = run([&] { s_open_in(project, *disk, *f, -1); });
+    auto o = run([&] { s_open_in(project, *disk, copy_of(*f), -1); });
     EXPECT_TRUE(shows(o.stop_screen, "File \"X.EXE\" expected but not found in library: A:\\X.EXE"))
         << o.stop_screen;
 }
@@ -208,13 +213,13 @@ TEST_F(Library, AMissingSourceAsksRetryAfterTheDiskCheck) {
         a.write("LATE.TXT", "here now");
         engine_test::Operator::type(m, "R");
     };
-    FileDef* f = new_file("LATE.TXT");
+    FileCopy& c = copy_of(*new_file("LATE.TXT"));
     int h = -1;
-    auto o = run([&] { h = s_open_in(project, *disk, *f, -1); });
+    auto o = run([&] { h = s_open_in(project, *disk, c, -1); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Unable to open input file: A:\\LATE.TXT")) << op.screens[0];
-    EXPECT_EQ(f->stored_size, 8u);
+    EXPECT_EQ(c.stored_size, 8u);
     dos_close(h);
 }
 
@@ -222,7 +227,7 @@ TEST_F(Library, TheDistributionDiskIsCheckedBeforeTheSourceIsOpened) {
     a.write("DISK.ID", disk_id("Demo", "1.0", "Disk 2"));
     a.write("README.TXT", "x");
     FileDef* f = new_file("README.TXT");
-    auto o = run([&] { s_open_in(project, *disk, *f, -1); });
+    auto o = run([&] { s_open_in(project, *disk, copy_of(*f), -1); });
     EXPECT_TRUE(shows(o.stop_screen, "Please place the Master Distribution Disk labeled"))
         << o.stop_screen;
 }
@@ -231,7 +236,7 @@ TEST_F(Library, AnEntryOfNoKnownKindIsADiagnosticError) {
     a.write("README.TXT", "x");
     FileDef* f = new_file("README.TXT");
     f->flags |= FILE_KIND;
-    auto o = run([&] { s_open_in(project, *disk, *f, -1); });
+    auto o = run([&] { s_open_in(project, *disk, copy_of(*f), -1); });
     EXPECT_TRUE(shows(o.stop_screen, "Diagnostic error: s_open_in 1")) << o.stop_screen;
 }
 

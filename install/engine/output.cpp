@@ -1,6 +1,7 @@
 #include "install/engine/output.h"
 
 #include "install/dos.h"
+#include "install/engine/copy.h"
 #include "install/engine/diskid.h"
 #include "install/engine/paths.h"
 #include "install/engine/target.h"
@@ -36,12 +37,12 @@ void dos_error_line(uint16_t window) {
 
 // An output that was closed in the middle is opened again at its end; the
 // "Appending" line names the target whenever an appended output is reopened.
-int reopen(const FileDef& entry, const char* path, const char* target) {
+int reopen(const FileCopy& copy, const char* path, const char* target) {
     int handle = file_exists(path) ? dos_open(path, DOS_WRITE, DOS_BINARY) : -1;
     if (handle < 0)
         fatal("Unable to reopen output file: \"%s\"", target);
     s_seek(handle, 0, DOS_SEEK_END);
-    if (entry.flags & FILE_APPEND)
+    if (copy.flags & FILE_APPEND)
         progress("     Appending: ", target);
     return handle;
 }
@@ -195,25 +196,26 @@ void place_output(const Project& project, const FileDef& entry) {
     }
 }
 
-int open_output(Project& project, FileDef& entry, WorkLabel& label) {
+int open_output(Project& project, FileCopy& copy, WorkLabel& label) {
+    const FileDef& entry = copy_entry(copy);
     if (project.flags & PROJECT_REMOVABLE)
         check_work_disk(project, entry, label);
 
     char target[path_size], path[path_size];
     target_path(project, entry, target, sizeof target);
-    if (!(entry.flags & FILE_DECOMPRESS)) {
+    if (!(copy.flags & FILE_DECOMPRESS)) {
         staging_path(project, entry, path, sizeof path);
-        if (entry.written != 0)
-            return reopen(entry, path, target);
+        if (copy.written != 0)
+            return reopen(copy, path, target);
         int handle = open_staging(project, entry);
-        if (entry.flags & FILE_APPEND)
+        if (copy.flags & FILE_APPEND)
             progress("     Appending: ", target);
         return handle;
     }
 
     temp_path(project, entry, path, sizeof path);
-    if (entry.written != 0)
-        return reopen(entry, path, path);
+    if (copy.written != 0)
+        return reopen(copy, path, path);
     // A temporary file left from an earlier entry or run must not take this
     // entry's bytes at its end.
     if (file_exists(path))

@@ -8,6 +8,7 @@
 
 struct Project;
 struct FileDef;
+struct FileCopy;
 struct WorkLabel;
 
 // The DOS handle to write the entry's stored bytes to: TEMP.$$$ in the
@@ -15,7 +16,7 @@ struct WorkLabel;
 // (open_staging); created (directories made as needed) and made the output in
 // progress, or, for an entry written in part, reopened at its end. Checks the
 // working floppy `label` first on removable output.
-int open_output(Project& project, FileDef& entry, WorkLabel& label);
+int open_output(Project& project, FileCopy& copy, WorkLabel& label);
 
 // The path of the temporary file that takes a compressed entry's stored bytes
 // before expansion: "%c:%sTEMP.$$$" with the target's drive and directory.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <string>
 
@@ -20,15 +22,24 @@ class Output : public EngineFixture {
   protected:
     // Writes `text` through a handle of open_output and closes it.
     void put(FileDef& f, const std::string& text) {
-        int h = open_output(project, f, label);
+        FileCopy& c = copy(f);
+        int h = open_output(project, c, label);
         ASSERT_GE(h, 0);
         s_write(project.out_drive, text.data(), static_cast<unsigned>(text.size()), h);
         s_close(h);
-        f.written += static_cast<uint32_t>(text.size());
+        c.written += static_cast<uint32_t>(text.size());
     }
     // Gives the entry's whole staging file its target's name, as the copy
     // pipeline does once the entry is written and checked.
     void place(FileDef& f) { place_output(project, f); }
+    // The entry's pending copy, started at its first use.
+    FileCopy& copy(FileDef& f) {
+        auto [at, fresh] = copy_for.try_emplace(&f);
+        if (fresh)
+            copy_start(at->second, f);
+        return at->second;
+    }
+    std::map<FileDef*, FileCopy> copy_for;
     std::string cwd(int drive) {
         char path[80];
         EXPECT_EQ(dos_getcwd(drive, path, sizeof path), 0);
@@ -87,7 +98,7 @@ TEST_F(Output, CreatesTheTargetMakingItsDirectories) {
     // stopped run is made anew.
     c.write("DEMO/SUB/X.EXE", "older and longer");
     c.write("DEMO/SUB/NEWFILE.$$$", "left by a stopped run");
-    f->written = 0;
+    copy(*f).written = 0;
     put(*f, "new");
     EXPECT_EQ(c.read("DEMO/SUB/X.EXE"), "older and longer");
     place(*f);
@@ -129,7 +140,7 @@ TEST_F(Output, ReopensAnOutputClosedInTheMiddleAndAppends) {
 TEST_F(Output, AppendingToAMissingFileIsFatal) {
     FileDef* f = new_file("LOG.TXT", KIND_PLAIN, "LOG.TXT");
     f->flags = FILE_APPEND;
-    auto o = run([&] { open_output(project, *f, label); });
+    auto o = run([&] { open_output(project, copy(*f), label); });
     EXPECT_TRUE(shows(o.stop_screen, "Unable to reopen output file: \"C:\\DEMO\\LOG.TXT\""))
         << o.stop_screen;
 }

@@ -5,9 +5,10 @@
 #include <cstdio>
 
 void target_path(const Project& p, const FileDef& entry, char* path, size_t size) {
+    const char* subdir = p.subdir;
     if (entry.flags & FILE_ABSOLUTE)
-        std::snprintf(path, size, "%s", entry.out_name);
+        std::snprintf(path, size, "%s", file_out_name(entry));
     else
-        std::snprintf(path, size, "%c:%s%s", p.out_drive, p.subdir ? p.subdir : "\\",
-                      entry.out_name);
+        std::snprintf(path, size, "%c:%s%s", p.out_drive, subdir ? subdir : "\\",
+                      file_out_name(entry));
 }

@@ -139,15 +139,16 @@ TEST_F(InstallPass, ExistingTargetsCountTowardsTheSpace) {
     machine->map_removable('D', {pc::Medium{d.str(), false, pc::Capacity::M1_44}});
     d.write("DEMO/OLD.DAT", std::string(5000, 'o'));
     d.write("DEMO/HIDDEN.DAT", std::string(7000, 'h'));
+    Ui ui{}; // the plan's pool
+    UiBinding binding(ui);
     Project p{};
     p.out_drive = 'D';
-    p.subdir = const_cast<char*>("\\DEMO\\");
-    FileDef old{}, hidden{}, missing{}, library{}, member{};
-    old.out_name = const_cast<char*>("OLD.DAT");
-    hidden.out_name = const_cast<char*>("HIDDEN.DAT");
-    missing.out_name = const_cast<char*>("NEW.DAT");
-    member.out_name = const_cast<char*>("OLD.DAT"); // counted through its library
-    set_file_kind(library, KIND_LIBRARY);
+    p.subdir = plan_strdup("\\DEMO\\", "test");
+    FileDef& old = *plan_new_file("OLD.DAT", KIND_PLAIN, "test");
+    FileDef& hidden = *plan_new_file("HIDDEN.DAT", KIND_PLAIN, "test");
+    FileDef& missing = *plan_new_file("NEW.DAT", KIND_PLAIN, "test");
+    FileDef& library = *plan_new_file("LIB.LIF", KIND_LIBRARY, "test");
+    FileDef& member = *plan_new_file("OLD.DAT", KIND_MEMBER, "test"); // counted through its library
     library.members = &member;
     old.next = &hidden;
     hidden.next = &missing;

@@ -212,7 +212,7 @@ void get_subdir(Script& script) {
     out += length;
     if (out[-1] != '\\')
         *out = '\\';
-    p.subdir = result;
+    p.subdir = plan_keep(result, "get_subdir");
     clear_viewport();
 }
 
@@ -271,7 +271,7 @@ void get_groups(Script& script, ChoiceState& choices) {
         if (held)
             std::memcpy(groups, p.groups, held);
         groups[held] = letter;
-        p.groups = groups;
+        p.groups = plan_keep(groups, "get_groups");
         ++choices.group_blocks;
     }
     release(texts, count);
@@ -308,7 +308,7 @@ void get_option(Script& script, ChoiceState& choices) {
     ui().list.kind = 2;
     ui().list.option_keys = option_keys;
     int left = (80 - width) / 2;
-    OptionNode** tail = &p.options;
+    PlanRef<OptionNode>* tail = &p.options;
     while (*tail)
         tail = &(*tail)->next;
     // With check marks the user picks one option after another until the

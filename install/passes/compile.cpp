@@ -169,11 +169,11 @@ void get_project(Script& script, CompileState& state) {
             char* name = assigned_string(r, "the project textual name");
             if (std::strlen(name) > 30)
                 fatal("The product name must be less than 30 chars long");
-            p.name = name;
+            p.name = plan_keep(name, "get_project");
             break;
         }
         case TK_VERSION:
-            p.version = assigned_string(r, "the project version number");
+            p.version = plan_keep(assigned_string(r, "the project version number"), "get_project");
             break;
         case TK_INDRIVE:
             p.in_drive = assigned_letter(r);
@@ -182,11 +182,11 @@ void get_project(Script& script, CompileState& state) {
             p.out_drive = existing_drive_at_or_below(assigned_letter(r));
             break;
         case TK_GROUP:
-            p.groups = assigned_string(r, "the project default group(s)");
+            p.groups = plan_keep(assigned_string(r, "the project default group(s)"), "get_project");
             upper_case(p.groups);
             break;
         case TK_SUBDIR:
-            p.subdir = subdir_value(r);
+            p.subdir = plan_keep(subdir_value(r), "get_project");
             break;
         case TK_VERIFY:
             p.flags |= PROJECT_VERIFY;

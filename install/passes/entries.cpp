@@ -1,5 +1,6 @@
 #include "install/passes/entries.h"
 
+#include "install/dos.h" // dos_free
 #include "install/engine/paths.h"
 #include "install/plan/plan.h"
 #include "install/screen/editor.h"
@@ -80,13 +81,26 @@ bool out_class(int16_t token, uint32_t& threshold) {
     }
 }
 
+// A label for the plan: the one the entries before kept when it reads the
+// same, so that a label given to many entries is held once.
+char* keep_label(DiskParser& parser, char* label) {
+    if (!label)
+        return nullptr;
+    if (parser.last_label && std::strcmp(parser.last_label, label) == 0) {
+        dos_free(label);
+        return parser.last_label;
+    }
+    parser.last_label = plan_keep(label, "parse_out");
+    return parser.last_label;
+}
+
 // A quoted working-disk label ahead of an output name, and its colon. The
 // label counts only when the output disk is a floppy; returns it or none.
-char* out_label(Reader& r, const Project& p) {
+char* out_label(Reader& r, DiskParser& parser, const Project& p) {
     char* label = nullptr;
     if (p.flags & PROJECT_REMOVABLE) {
         unreadch(r, '"');
-        label = get_str(r);
+        label = keep_label(parser, get_str(r));
     } else {
         int16_t c;
         do
@@ -146,11 +160,12 @@ FileDef* begin_library(Reader& r, DiskParser& parser, DiskDef& disk) {
     auto* ext = static_cast<char*>(s_calloc(1, length + 3, "get_disk"));
     split_path(file, nullptr, dir, base, ext);
     const char* extension = ext[0] ? ext : "LIF";
-    auto* library = plan_new<FileDef>("get_disk");
-    library->name = static_cast<char*>(
+    auto* name = static_cast<char*>(
         s_calloc(1, std::strlen(dir) + std::strlen(base) + std::strlen(extension) + 2, "get_disk"));
-    std::strcat(std::strcat(std::strcat(std::strcpy(library->name, dir), base), "."), extension);
-    set_file_kind(*library, KIND_LIBRARY);
+    std::strcat(std::strcat(std::strcat(std::strcpy(name, dir), base), "."), extension);
+    FileDef* library = plan_new_file(name, KIND_LIBRARY, "get_disk");
+    for (char* text : {file, dir, base, ext, name})
+        dos_free(text);
     library->flags |= FILE_CHECK_CRC;
     // A library is linked like a file of the disk.
     link(parser, disk, library);
@@ -179,12 +194,12 @@ void out_absolute(Script& script, FileDef& entry) {
     if (std::strlen(name) < 3 || name[2] != '\\')
         syntax_expected("output path");
     upper_case(name);
-    entry.out_name = name;
+    entry.out_name = plan_keep(name, "get_file");
 }
 
 } // namespace
 
-void parse_out(Script& script, DiskParser& parser, FileDef& entry) {
+void parse_out(Script& script, DiskParser& parser, FileDef& entry, const char* source) {
     Reader& r = script.reader;
     const Project& p = script.project;
     entry.out_label = parser.pending_label;
@@ -206,8 +221,8 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry) {
         add(text);
     };
     buffer[0] = '\0';
-    if (std::strlen(entry.name) < sizeof source_base)
-        split_path(entry.name, nullptr, nullptr, source_base, source_ext);
+    if (std::strlen(source) < sizeof source_base)
+        split_path(source, nullptr, nullptr, source_base, source_ext);
 
     skip_blanks(r);
     for (;;) {
@@ -218,7 +233,7 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry) {
         }
         c = upper(c);
         if (c == '"') {
-            if (char* label = out_label(r, p))
+            if (char* label = out_label(r, parser, p))
                 entry.out_label = label;
             n = 0;
             buffer[0] = '\0';
@@ -240,7 +255,11 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry) {
         } else if (is_name_char(c)) {
             add_char(static_cast<char>(c));
         } else {
-            entry.out_name = plan_strdup(buffer, "parse_out");
+            // An output of the source's own name keeps no second copy of it.
+            if ((entry.flags & FILE_ABSOLUTE) || std::strcmp(buffer, source) != 0)
+                entry.out_name = plan_strdup(buffer, "parse_out");
+            else
+                entry.out_name = nullptr;
             return;
         }
     }
@@ -259,7 +278,7 @@ void skip_out(Script& script, DiskParser& parser) {
         }
         c = upper(c);
         if (c == '"') {
-            if (char* label = out_label(r, p))
+            if (char* label = out_label(r, parser, p))
                 parser.pending_label = label;
         } else if (c == '@') {
             unreadch(r, c);
@@ -277,16 +296,18 @@ void skip_out(Script& script, DiskParser& parser) {
 FileDef* get_file(Script& script, DiskParser& parser) {
     Reader& r = script.reader;
     const Project& p = script.project;
-    auto* entry = plan_new<FileDef>("get_file");
+    // The entry is gathered here and enters the plan only when it is selected.
+    FileDef staged{};
+    FileDef* entry = &staged;
     bool member = parser.library_mode;
     if (member) {
         set_file_kind(*entry, KIND_MEMBER);
         entry->flags |= FILE_CHECK_CRC;
     }
-    entry->name = get_fname(r);
-    if (!entry->name)
+    char* source = get_fname(r);
+    if (!source)
         syntax_expected("a file name");
-    upper_case(entry->name);
+    upper_case(source);
 
     char* groups = nullptr;
     bool has_option = false;
@@ -298,7 +319,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
             if (token == TK_APPENDTO)
                 entry->flags |= FILE_APPEND;
             if (threshold * 1024 <= p.disk_size)
-                parse_out(script, parser, *entry);
+                parse_out(script, parser, *entry, source);
             else
                 skip_out(script, parser);
             continue;
@@ -308,7 +329,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
             uint32_t size = get_size(r);
             if (size == 0)
                 syntax_expected("a file size");
-            entry->size = entry->stored_size = size;
+            entry->size = size;
             break;
         }
         case TK_CRC: {
@@ -316,7 +337,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
             if (crc == 0)
                 syntax_expected("CRC number");
             if (!member) {
-                entry->crc = entry->stored_crc = crc;
+                entry->crc = crc;
                 entry->flags |= FILE_CHECK_CRC;
             }
             break;
@@ -367,20 +388,30 @@ FileDef* get_file(Script& script, DiskParser& parser) {
         }
     }
 
-    if (!entry->out_name)
-        entry->out_name = plan_strdup(entry->name, "get_file");
-    if (selected(p, groups, has_option, option))
-        return entry;
-    if (entry->out_label)
-        parser.pending_label = entry->out_label;
-    return nullptr;
+    bool chosen = selected(p, groups, has_option, option);
+    if (groups)
+        dos_free(groups);
+    if (!chosen) {
+        if (entry->out_label)
+            parser.pending_label = entry->out_label;
+        dos_free(source);
+        return nullptr;
+    }
+    FileDef* kept = plan_new_file(source, file_kind(staged), "get_file");
+    dos_free(source);
+    kept->out_name = staged.out_name;
+    kept->out_label = staged.out_label;
+    kept->size = staged.size;
+    kept->crc = staged.crc;
+    kept->flags = staged.flags;
+    return kept;
 }
 
 void get_disk(Script& script, DiskParser& parser) {
     Reader& r = script.reader;
     Project& p = script.project;
     auto* disk = plan_new<DiskDef>("get_disk");
-    DiskDef** tail = &p.disks;
+    PlanRef<DiskDef>* tail = &p.disks;
     while (*tail)
         tail = &(*tail)->next;
     *tail = disk;
@@ -393,7 +424,7 @@ void get_disk(Script& script, DiskParser& parser) {
         switch (token) {
         case TK_LABEL:
             expect(r, "=");
-            disk->label = get_str(r);
+            disk->label = plan_keep(get_str(r), "get_disk");
             break;
         case TK_FILE:
             if (FileDef* entry = get_file(script, parser))

@@ -14,6 +14,8 @@ struct DiskParser {
     FileDef* last = nullptr;
     char* pending_label =
         nullptr; // a working-disk label waiting for the next applied specification
+    char* last_label =
+        nullptr; // the label the plan kept last, shared by the entries that repeat it
 };
 
 // Reads one disk block after @DEFINEDISK through @ENDDISK and appends its
@@ -23,6 +25,7 @@ void get_disk(Script& script, DiskParser& parser);
 // options do not select it.
 FileDef* get_file(Script& script, DiskParser& parser);
 // Reads one output specification into the entry.
-void parse_out(Script& script, DiskParser& parser, FileDef& entry);
+// `source` is the entry's source name, which `*` stands for.
+void parse_out(Script& script, DiskParser& parser, FileDef& entry, const char* source);
 // Reads one output specification that does not apply, keeping its label.
 void skip_out(Script& script, DiskParser& parser);

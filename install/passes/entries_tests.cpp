@@ -35,7 +35,7 @@ class ScriptEntries : public ScriptFixture {
     void choose_option(uint16_t value) {
         auto* node = plan_new<OptionNode>("test");
         node->value = value;
-        OptionNode** tail = &project.options;
+        PlanRef<OptionNode>* tail = &project.options;
         while (*tail)
             tail = &(*tail)->next;
         *tail = node;
@@ -44,7 +44,7 @@ class ScriptEntries : public ScriptFixture {
     static std::vector<std::string> names(const FileDef* f) {
         std::vector<std::string> out;
         for (; f; f = f->next)
-            out.push_back(f->out_name ? f->out_name : "");
+            out.push_back(file_out_name(*f));
         return out;
     }
 };
@@ -68,7 +68,7 @@ TEST_F(ScriptEntries, SizeClassesOfTheOutputDisk) {
         DiskDef* d = disk(std::string("@DEFINEDISK @LABEL = \"Disk 1\"\n@FILE PROG.EXE ") +
                           k.script + "\n@ENDDISK\n");
         ASSERT_NE(d->files, nullptr);
-        EXPECT_STREQ(d->files->out_name, k.out_name) << k.disk_size << " " << k.script;
+        EXPECT_STREQ(file_out_name(*d->files), k.out_name) << k.disk_size << " " << k.script;
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(ScriptEntries, OutputNames) {
         DiskDef* d = disk(std::string("@DEFINEDISK @LABEL = \"D\" @FILE ") + k.source + " @OUT " +
                           k.spec + " @ENDDISK");
         ASSERT_NE(d->files, nullptr) << k.spec;
-        EXPECT_STREQ(d->files->out_name, k.out_name) << k.spec;
+        EXPECT_STREQ(file_out_name(*d->files), k.out_name) << k.spec;
         EXPECT_EQ((d->files->flags & FILE_ABSOLUTE) != 0, k.absolute) << k.spec;
     }
 }
@@ -98,7 +98,7 @@ TEST_F(ScriptEntries, OutputNames) {
 TEST_F(ScriptEntries, WorkingDiskLabelsCountOnlyOnFloppies) {
     DiskDef* d = disk("@DEFINEDISK @LABEL = \"D\" @FILE A.EXE @OUT \"Work 1\":A.EXE @ENDDISK");
     EXPECT_EQ(d->files->out_label, nullptr);
-    EXPECT_STREQ(d->files->out_name, "A.EXE");
+    EXPECT_STREQ(file_out_name(*d->files), "A.EXE");
 
     project.flags |= PROJECT_REMOVABLE;
     project.disk_size = 362496;
@@ -158,18 +158,18 @@ TEST_F(ScriptEntries, LibrariesAndTheirMembers) {
                       "@ENDDISK");
     std::vector<std::string> list;
     for (FileDef* f = d->files; f; f = f->next)
-        list.push_back(f->name);
+        list.push_back(file_name(*f));
     EXPECT_EQ(list,
               (std::vector<std::string>{"FIRST.EXE", "\\SUB\\PACK.LIF", "EMPTY.PAK", "LAST.EXE"}));
     FileDef* pack = d->files->next;
     EXPECT_EQ(file_kind(*pack), KIND_LIBRARY);
     EXPECT_TRUE(pack->flags & FILE_CHECK_CRC);
     ASSERT_NE(pack->members, nullptr);
-    EXPECT_STREQ(pack->members->name, "ONE.DAT");
+    EXPECT_STREQ(file_name(*pack->members), "ONE.DAT");
     EXPECT_EQ(file_kind(*pack->members), KIND_MEMBER);
     EXPECT_EQ(pack->members->crc, 0); // members take theirs from the library
     EXPECT_FALSE(pack->members->flags & FILE_DECOMPRESS);
-    EXPECT_STREQ(pack->members->next->name, "TWO.DAT");
+    EXPECT_STREQ(file_name(*pack->members->next), "TWO.DAT");
     EXPECT_EQ(pack->next->members, nullptr); // no member selected: kept empty
 }
 
@@ -180,13 +180,12 @@ TEST_F(ScriptEntries, EntryFields) {
                       "@ENDDISK");
     FileDef* x = d->files;
     EXPECT_EQ(x->size, 12288u);
-    EXPECT_EQ(x->stored_size, 12288u);
     EXPECT_EQ(x->crc, 4660);
     EXPECT_EQ(x->flags & (FILE_CHECK_CRC | FILE_DECOMPRESS | FILE_APPEND),
               FILE_CHECK_CRC | FILE_DECOMPRESS | FILE_APPEND);
-    EXPECT_STREQ(x->out_name, "LOG.TXT");
+    EXPECT_STREQ(file_out_name(*x), "LOG.TXT");
     FileDef* y = x->next;
-    EXPECT_STREQ(y->out_name, "D:\\TOOLS\\Y.EXE");
+    EXPECT_STREQ(file_out_name(*y), "D:\\TOOLS\\Y.EXE");
     EXPECT_TRUE(y->flags & FILE_ABSOLUTE);
 }
 

@@ -148,6 +148,10 @@ void* s_calloc(size_t count, size_t size, const char* caller) {
     void* block = dos_calloc(count, size);
     if (block)
         return block;
+    out_of_memory(caller);
+}
+
+void out_of_memory(const char* caller) {
     char text[120];
     std::snprintf(text, sizeof text, "FATAL ERROR: Out of memory in s_calloc, caller: %s\n",
                   caller);

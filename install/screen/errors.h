@@ -57,6 +57,8 @@ void output_discard();
 // A zero-filled block of count x size bytes; stops the program when there is
 // no memory, naming `caller`.
 void* s_calloc(size_t count, size_t size, const char* caller);
+// s_calloc's report when memory has run out, and the end of the program.
+[[noreturn]] void out_of_memory(const char* caller);
 
 // The text of the recorded DOS error, or none; clears the record. The retry
 // flag of the error (0 when none) goes to *retry_flag when it is given.

@@ -141,14 +141,14 @@ void set_cursor_shape(uint16_t shape) {
 uint8_t get_key() {
     ScreenState& screen = ui().screen;
     if (screen.pending_scan) {
-        uint8_t scan = screen.pending_scan;
+        auto scan = static_cast<uint8_t>(screen.pending_scan);
         screen.pending_scan = 0;
         return scan;
     }
     BiosRegs r{};
     bios_int(0x16, r);
     if (r.al() == 0) {
-        screen.pending_scan = r.ah();
+        screen.pending_scan = static_cast<uint16_t>(0x100 | r.ah());
         return 0;
     }
     return r.al();

@@ -491,4 +491,15 @@ TEST_F(ScreenTest, ExtendedKeysComeInTwoCodes) {
     EXPECT_EQ(get_key(), 'b');
 }
 
+// After Ctrl-Break the BIOS leaves the key 0000h: two codes, 0 and 0, and
+// nothing more is read for them.
+TEST_F(ScreenTest, TheKeyLeftByCtrlBreakIsOneKey) {
+    start("386-vga");
+    machine_->type_key(0x0000);
+    type("c");
+    EXPECT_EQ(get_key(), 0);
+    EXPECT_EQ(get_key(), 0);
+    EXPECT_EQ(get_key(), 'c');
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
+#include "install/screen/pool.h"
 #include "install/screen/screen.h"
 
 #include <cstdint>
@@ -36,7 +37,9 @@ struct ScreenState {
     uint8_t text_attr = 0x07;
     int view_top = 0, view_left = 0, view_bottom = 24, view_right = 79;
     int max_row = 24, max_col = 79;
-    uint8_t pending_scan = 0; // the scan code of an extended key, read next
+    // 100h | the scan code of an extended key, read next; 0 for none. The
+    // scan code may be 0: the key 0000h that the BIOS leaves after Ctrl-Break.
+    uint16_t pending_scan = 0;
     uint16_t window_count = 0;
     Window* windows[max_windows + 1] = {};
     SavedScreen saves[max_saves] = {};
@@ -81,6 +84,7 @@ struct Ui {
     OutputInProgress output{};
     LineSource line_source = nullptr;   // the script reader's line for the syntax errors
     const void* line_context = nullptr; // the reader it asks
+    MemoryPool pool{};                  // the install plan's records and texts, beside s_calloc
 };
 
 // Binds the run's record (none to unbind).

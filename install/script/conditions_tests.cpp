@@ -43,7 +43,7 @@ class Conditions : public ScriptFixture {
 };
 
 TEST_F(Conditions, OperatorsByPrecedenceFromTheLeft) {
-    project.groups = const_cast<char*>("AB");
+    project.groups = plan_strdup("AB", "test");
     choose_options({1, 3, 4464});
     struct Case {
         const char* expression;
@@ -96,7 +96,7 @@ TEST_F(Conditions, OperatorsByPrecedenceFromTheLeft) {
 
 TEST_F(Conditions, GroupsFollowTheProject) {
     EXPECT_EQ(value("'B' [= @GROUP"), 0u); // no groups at all
-    project.groups = const_cast<char*>("A");
+    project.groups = plan_strdup("A", "test");
     EXPECT_EQ(value("'B' [= @GROUP"), 0u);
     EXPECT_EQ(value("'A' [= @GROUP"), 1u);
     EXPECT_EQ(value("3 [= @OPTION"), 0u); // no options

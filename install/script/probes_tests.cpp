@@ -180,7 +180,7 @@ TEST_F(Probes, AnsiRequestLeavesNoTraceWhereverTheCursorIs) {
 TEST_F(Probes, FilesAndDrives) {
     start("386-vga");
     c.write("DATA/SETUP.CFG", "x");
-    project.name = const_cast<char*>("SETUP");
+    project.name = plan_strdup("SETUP", "test");
     struct Case {
         const char* expression;
         uint32_t value;

@@ -354,12 +354,12 @@ char* get_str(Reader& r) {
             letter(p ? p->out_drive : 0);
             break;
         case TK_NAME: {
-            const char* v = defined(p ? p->name : nullptr);
+            const char* v = defined(p ? p->name.get() : nullptr);
             append(v, std::strlen(v));
             break;
         }
         case TK_VERSION: {
-            const char* v = defined(p ? p->version : nullptr);
+            const char* v = defined(p ? p->version.get() : nullptr);
             append(v, std::strlen(v));
             break;
         }
@@ -367,7 +367,7 @@ char* get_str(Reader& r) {
             append_char('@');
             break;
         case TK_SUBDIR: {
-            const char* v = defined(p ? p->subdir : nullptr);
+            const char* v = defined(p ? p->subdir.get() : nullptr);
             size_t length = std::strlen(v);
             if (length > 0 && v[length - 1] == '\\')
                 --length; // without its trailing backslash

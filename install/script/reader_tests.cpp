@@ -94,9 +94,9 @@ TEST_F(ScriptReader, SizesTakeKAndMFactors) {
 }
 
 TEST_F(ScriptReader, StringsWithEscapesAndSubstitutions) {
-    project.name = const_cast<char*>("Ombrel");
-    project.version = const_cast<char*>("2.1");
-    project.subdir = const_cast<char*>("\\OMB\\");
+    project.name = plan_strdup("Ombrel", "test");
+    project.version = plan_strdup("2.1", "test");
+    project.subdir = plan_strdup("\\OMB\\", "test");
     struct Case {
         const char* script;
         const char* value;
@@ -121,7 +121,7 @@ TEST_F(ScriptReader, StringsWithEscapesAndSubstitutions) {
         ASSERT_NE(s, nullptr) << k.script;
         EXPECT_STREQ(s, k.value) << k.script;
     }
-    project.subdir = const_cast<char*>("\\");
+    project.subdir = plan_strdup("\\", "test");
     open(R"("C:\\@SUBDIR\\FILE")");
     EXPECT_STREQ(get_str(reader), "C:\\FILE");
     open("\"unterminated");

@@ -44,11 +44,11 @@ int open_script(ScriptFile& script, Project& p, bool fallback) {
         }
         wputs(anykey_win, "To continue with the installation, please");
         if (p.disks && p.disks->label)
-            wputs(anykey_win, "place %s in drive %c:", p.disks->label, p.in_drive);
+            wputs(anykey_win, "place %s in drive %c:", p.disks->label.get(), p.in_drive);
         else
             wputs(anykey_win, "place Master Distribution Disk 1 in drive %c:", p.in_drive);
         wputs(anykey_win, "Press the [Esc] key to abort, any other key to continue...");
-        disk_prompt_next(p.in_drive, p.disks ? p.disks->label : nullptr, "INSTALL.DAT");
+        disk_prompt_next(p.in_drive, p.disks ? p.disks->label.get() : nullptr, "INSTALL.DAT");
         wait_key(anykey_win);
     }
 }

@@ -102,7 +102,8 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         return false;
     const Drive& d = *drives_[r.drive];
     std::vector<std::string> components;
-    if (!hostfs::split_dos_path(d.cwd, rest, components))
+    // A path of nothing but its drive names no file.
+    if (rest.empty() || !hostfs::split_dos_path(d.cwd, rest, components))
         return false;
     if (d.volume)
         return resolve_on_image(r, components);
@@ -114,16 +115,18 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
     }
     std::string last = components.back();
     components.pop_back();
+    r.parent = components;
+    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
+    if (r.parent_fd < 0)
+        return false;
+    // A device name is a device in every folder there is; in a folder that
+    // is not there, DOS finds no path.
     r.device = hostfs::device_name(last);
     if (r.device != hostfs::Device::None) {
         r.exists = true;
         r.name = upper(last);
         return true;
     }
-    r.parent = components;
-    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
-    if (r.parent_fd < 0)
-        return false;
     r.name = names_.find(r.parent_fd, last);
     r.exists = !r.name.empty();
     if (!r.exists)
@@ -801,17 +804,20 @@ DosDiskFree Machine::disk_free(int drive) {
         critical(index, general_failure);
         return invalid;
     }
-    // Report the host's space in clusters of 512-byte sectors, as many
-    // sectors a cluster as it takes to fit 65535 clusters, within 32 bits.
-    uint64_t total =
-        std::min<uint64_t>(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize, 0xFFFFFFFFu);
+    // Report the host's space as DOS 5 reports its largest disk: a FAT16
+    // volume of at most 65,524 clusters of at most 64 sectors of 512 bytes,
+    // so at most 65,524 x 32,768 = 2,147,090,432 bytes, free space included.
+    constexpr uint64_t max_clusters = 65524;
+    uint64_t total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
     uint64_t avail = std::min<uint64_t>(static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize, total);
     uint16_t sectors = 1;
-    while (static_cast<uint64_t>(sectors) * 512 * 0xFFFF < total && sectors < 128)
+    while (static_cast<uint64_t>(sectors) * 512 * max_clusters < total && sectors < 64)
         sectors = static_cast<uint16_t>(sectors * 2);
     uint64_t cluster = static_cast<uint64_t>(sectors) * 512;
-    return DosDiskFree{sectors, static_cast<uint16_t>(std::min<uint64_t>(avail / cluster, 0xFFFF)),
-                       512, static_cast<uint16_t>(std::min<uint64_t>(total / cluster, 0xFFFF))};
+    uint64_t total_clusters = std::min<uint64_t>(total / cluster, max_clusters);
+    return DosDiskFree{sectors,
+                       static_cast<uint16_t>(std::min<uint64_t>(avail / cluster, total_clusters)),
+                       512, static_cast<uint16_t>(total_clusters)};
 }
 
 void Machine::fill_medium(char letter, uint32_t bytes_left) {

@@ -294,16 +294,19 @@ TEST_F(PcFiles, FilledMediumTakesWhatFitsInItsFreeClusters) {
     dos_close(h);
 }
 
-TEST_F(PcFiles, FixedDriveReportsHostSpaceWithin32Bits) {
+// DOS 5's largest disk: 65,524 clusters of 64 sectors of 512 bytes.
+TEST_F(PcFiles, FixedDriveReportsHostSpaceAsDos5CanReportIt) {
     DosDiskFree f = dos_disk_free(3);
     ASSERT_NE(f.sectors_per_cluster, 0xFFFF);
     uint64_t cluster = uint64_t{f.sectors_per_cluster} * f.bytes_per_sector;
     uint64_t total = cluster * f.total_clusters;
     uint64_t avail = cluster * f.available_clusters;
-    EXPECT_LE(total, 0xFFFFFFFFull);
+    EXPECT_LE(f.sectors_per_cluster, 64);
+    EXPECT_LE(f.total_clusters, 65524);
+    EXPECT_LE(total, 2147090432ull);
     EXPECT_LE(avail, total);
     auto space = std::filesystem::space(c.path());
-    uint64_t host_total = std::min<uint64_t>(space.capacity, 0xFFFFFFFFull);
+    uint64_t host_total = std::min<uint64_t>(space.capacity, 2147090432ull);
     EXPECT_LE(total, host_total);
     EXPECT_GT(total + cluster, host_total);
     EXPECT_EQ(dos_disk_free(26).sectors_per_cluster, 0xFFFF); // Z: is not mapped

@@ -1,5 +1,7 @@
 #include "platform/pc/hostfs.h"
 
+#include "platform/pc/dosname.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -42,12 +44,6 @@ int openat_beneath(int root_fd, const std::string& relative, int flags, unsigned
     return static_cast<int>(fd);
 }
 
-bool valid_name_char(unsigned char c) {
-    if (c < 0x20)
-        return false;
-    return std::strchr("\"*+,:;<=>?[]|", c) == nullptr;
-}
-
 } // namespace
 
 Device device_name(const std::string& component) {
@@ -85,13 +81,11 @@ bool split_dos_path(const std::string& cwd, const std::string& path,
                 out.pop_back();
             continue;
         }
-        // "..." and the like are no names in DOS.
-        if (part.find_first_not_of('.') == std::string::npos)
+        // "..." and the like are no names in DOS; the others are cut to 8.3.
+        std::string name;
+        if (part.find_first_not_of('.') == std::string::npos || !dos_name_part(part, name))
             return false;
-        for (unsigned char c : part)
-            if (!valid_name_char(c))
-                return false;
-        out.push_back(part);
+        out.push_back(name);
     }
     return true;
 }

@@ -238,9 +238,9 @@ TEST_F(PcEscape, LinksThatStayInsideAreFollowed) {
 }
 
 TEST_F(PcEscape, NamesMatchInAnyCaseAndNewOnesAreUpperCase) {
-    top.write("drive/MixedCase.Txt", "m");
-    EXPECT_EQ(dos_access("C:\\MIXEDCASE.TXT"), 1);
-    EXPECT_EQ(dos_access("c:/mixedcase.txt"), 1);
+    top.write("drive/MixCase.Txt", "m");
+    EXPECT_EQ(dos_access("C:\\MIXCASE.TXT"), 1);
+    EXPECT_EQ(dos_access("c:/mixcase.txt"), 1);
     EXPECT_EQ(dos_access("C:\\inside/real.TXT"), 1);
     int h = dos_create("C:\\inside\\newfile.dat", DOS_BINARY);
     ASSERT_GE(h, 0);

@@ -18,7 +18,8 @@ rm -f "$tmp/src/big.dat"
     cat "$tmp/dist/disks.dat"
 } >"$tmp/dist/disk1/INSTALL.DAT"
 
-target="$tmp/c/T/BIG.DAT"
+# The file is written under its temporary name until it is whole.
+target="$tmp/c/T/NEWFILE.\$\$\$"
 for signal in HUP TERM INT; do
     rm -rf "$tmp/c" && mkdir -p "$tmp/c"
     "$install" --floppy "A=$tmp/dist/disk1" --drive "C=$tmp/c" --headless --auto \

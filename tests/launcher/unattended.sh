@@ -4,14 +4,13 @@
 # for byte as the same answers typed by hand leave it; a disk nobody has ends
 # the run with an error naming its label; answers that answer nothing, or
 # fit no item, are errors naming them.
-#   unattended.sh INSTALL MKDIST SOURCE_DIR
+#   unattended.sh INSTALL MKDIST SOURCE_DIR INSTALL.EXE
 . "$(dirname "$0")/lib.sh"
 install=$1
 mkdist=$2
 source=$3
-(cd "$source" && "$mkdist" demo/manifest "$tmp/dist") >/dev/null || { echo "FAIL: mkdist"; exit 1; }
-cat "$source/demo/script.head" "$tmp/dist/disks.dat" "$source/demo/script.tail" \
-    >"$tmp/dist/disk1/INSTALL.DAT"
+(cd "$source" && "$mkdist" --installer "$4" demo/manifest "$tmp/dist") >/dev/null ||
+    { echo "FAIL: mkdist"; exit 1; }
 both=(--floppy "A=$tmp/dist/disk1@1.44M,$tmp/dist/disk2@1.44M" --headless --outcome-status)
 prompt='Install into directory:'
 
