@@ -31,7 +31,7 @@ void PrintTo(const DriverCase& c, std::ostream* os) {
 }
 
 const DriverCase kDrivers[] = {
-    {"drvv7", hosted::drvv7, vga::Model::Vga, 128, 16},
+    {"drvv7", hosted::drvv7, vga::Model::VgaV7, 128, 16},
     {"drvega", hosted::drvega, vga::Model::Ega, 80, 12},
 };
 

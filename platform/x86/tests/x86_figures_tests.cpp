@@ -52,7 +52,7 @@ TEST_P(X86Figures, FullScreenFillRect) {
 }
 
 const FigureCase figures[] = {
-    {"drvv7", OMBREL_DRVV7_IMAGE, vga::Model::Vga, 1024, 768},
+    {"drvv7", OMBREL_DRVV7_IMAGE, vga::Model::VgaV7, 1024, 768},
     {"drvega", OMBREL_DRVEGA_IMAGE, vga::Model::Ega, 640, 350},
 };
 
