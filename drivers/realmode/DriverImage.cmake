@@ -4,9 +4,10 @@
 # Builds the real-mode display driver image <name>.drv: every source (C++ or gas .S) compiled
 # with `g++ -m16` for a 386, the entry stub linked first at image offset 0 by image.ld, the flat
 # binary wrapped in its 512-byte header by mkmz, which also fails the build (printing the sizes)
-# when the code or the data outgrows its 64 KB segment. stack_check then fails it (printing the
-# figure) when the deepest call chain from the dispatcher does not fit the image's stack; an
-# image whose dispatcher is not compiled C++ (the test stand-in) says NO_STACK_CHECK.
+# when the code or the data outgrows its 64 KB segment. stack_check, run before the link, fails
+# it (printing the figure) when the deepest call chain from the dispatcher does not fit the
+# image's stack; an image whose dispatcher is not compiled C++ (the test stand-in) says
+# NO_STACK_CHECK.
 #
 # The compiler is run by custom commands rather than by CMake targets so that nothing of the
 # hosted build's flags (sanitizers, debug information, host-only options) reaches the image.
@@ -39,7 +40,7 @@ set(OMBREL_REALMODE_FLAGS
     -fno-jump-tables -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-common
     -ffunction-sections -fdata-sections -nostdlib -Os
     -fcallgraph-info=su # each object's call graph and frame sizes, for stack_check
-    -Wall -Wextra)
+    -Wall -Wextra -Wshadow -Wconversion)
 if(OMBREL_WERROR)
     list(APPEND OMBREL_REALMODE_FLAGS -Werror)
 endif()

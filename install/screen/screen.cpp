@@ -28,7 +28,7 @@ constexpr uint16_t row_offset(int row) {
 // columns 0-6 go to 7 and 7-14 to 15; a tab in column 79 (0 here) starts a
 // new line.
 constexpr uint8_t tab_stop(int col) {
-    return col >= 79 ? 0 : static_cast<uint8_t>((col + 1) / 8 * 8 + 7);
+    return static_cast<uint8_t>(col >= 79 ? 0 : (col + 1) / 8 * 8 + 7);
 }
 
 BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {

@@ -37,7 +37,7 @@ set(flags
     -std=c++20 -fno-exceptions -fno-rtti -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-common
     -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -O2
-    -DOMBREL_DOS=1 -Wall -Wextra)
+    -DOMBREL_DOS=1 -Wall -Wextra -Wshadow -Wconversion)
 if(OMBREL_WERROR)
     list(APPEND flags -Werror)
 endif()

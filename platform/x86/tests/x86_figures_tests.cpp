@@ -57,6 +57,6 @@ const FigureCase figures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(X86, X86Figures, ::testing::ValuesIn(figures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace
