@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc.run([&] {
         pc.open_script("C:\\INSTALL.DAT");
         for (size_t step = 0; step <= 2 * script.size() + 2; ++step) {
-            const uint8_t op = ops.empty() ? 0 : ops[step % ops.size()] % 8;
+            const uint8_t op = static_cast<uint8_t>(ops.empty() ? 0 : ops[step % ops.size()] % 8);
             switch (op) {
             case 0:
             case 1: {

@@ -174,7 +174,7 @@ const OpenFailure kOpenFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drv8514, Drv8514OpenFailure, ::testing::ValuesIn(kOpenFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class Drv8514NoInterface : public Drv8514 {
   protected:
@@ -370,7 +370,7 @@ TEST_F(Drv8514, CellTextDrawsEachGlyphAsABitBlock) {
     EXPECT_EQ(param(3, 8), 32);
     EXPECT_EQ(param(4, 4), 16);
     expect_cell(
-        ai_, 24, 32, 16, [](int r) { return glyph(drvtest::kA, 'A', r); }, 7, 1, "A");
+        ai_, 24, 32, 16, [](int row) { return glyph(drvtest::kA, 'A', row); }, 7, 1, "A");
     expect_cell(
         ai_, 32, 32, 16, [](int r) { return r == 15 ? 0xFF : glyph(drvtest::kA, 'B', r); }, 7, 1,
         "B underlined");
@@ -419,13 +419,13 @@ TEST_F(Drv8514, StyledTextInverseExchangesTheColours) {
     call(r, data);
     EXPECT_EQ(functions(), (V{9, 7, 10, 7, 10, 21, 24, 7, 10, 21, 24}));
     expect_cell(
-        ai_, 0, 0, 16, [](int r) { return glyph(drvtest::kD, 'X', r); }, 14, 2, "inverse");
+        ai_, 0, 0, 16, [](int row) { return glyph(drvtest::kD, 'X', row); }, 14, 2, "inverse");
     expect_cell(
-        ai_, 8, 0, 16, [](int r) { return glyph(drvtest::kD, 'Y', r); }, 2, 14, "plain");
+        ai_, 8, 0, 16, [](int row) { return glyph(drvtest::kD, 'Y', row); }, 2, 14, "plain");
     // A negative colour draws in colour 1.
     call(request(drv::kCmdDrawStyledText, 0x0100, 2, 0, 0, 0, 0x8F00), text("Q"));
     expect_cell(
-        ai_, 16, 0, 16, [](int r) { return glyph(drvtest::kA, 'Q', r); }, 1, 15, "8F00h");
+        ai_, 16, 0, 16, [](int row) { return glyph(drvtest::kA, 'Q', row); }, 1, 15, "8F00h");
 }
 
 TEST_F(Drv8514, FieldTextPlacesGlyphsFromX1AndClipsTheirRows) {
@@ -439,11 +439,11 @@ TEST_F(Drv8514, FieldTextPlacesGlyphsFromX1AndClipsTheirRows) {
     call(request(drv::kCmdDrawFieldText, 0, 3, 10, 60, 30, 0x0F, 0, 0, 0),
          {'A', 'B', '\n', 'C', 0});
     expect_cell(
-        ai_, 3, 11, 16, [](int r) { return glyph(drvtest::kA, 'A', r); }, 15, 0, "A");
+        ai_, 3, 11, 16, [](int row) { return glyph(drvtest::kA, 'A', row); }, 15, 0, "A");
     expect_cell(
-        ai_, 11, 11, 16, [](int r) { return glyph(drvtest::kA, 'B', r); }, 15, 0, "B");
+        ai_, 11, 11, 16, [](int row) { return glyph(drvtest::kA, 'B', row); }, 15, 0, "B");
     expect_cell(
-        ai_, 3, 27, 4, [](int r) { return glyph(drvtest::kA, 'C', r); }, 15, 0, "C cut");
+        ai_, 3, 27, 4, [](int row) { return glyph(drvtest::kA, 'C', row); }, 15, 0, "C cut");
     EXPECT_EQ(ai_.pixel(3, 31), 6) << "nothing below the box";
     EXPECT_EQ(ai_.pixel(3, 10), 6) << "the margin line";
     // Columns 1..6 of the box (x2 = 60): the terminator is drawn as a space after C.

@@ -26,7 +26,7 @@ void PrintTo(const DriverCase& c, std::ostream* os) {
 }
 
 const DriverCase kDrivers[] = {
-    {"drvv7", hosted::drvv7, vga::Model::Vga},
+    {"drvv7", hosted::drvv7, vga::Model::VgaV7},
     {"drvega_on_ega", hosted::drvega, vga::Model::Ega},
     {"drvega_on_vga", hosted::drvega, vga::Model::Vga},
 };
@@ -130,7 +130,7 @@ TEST_P(Frame, PaletteRoundTripOfIndexSix) {
     h->palette_set(6, 42, 21, 0);
     EXPECT_EQ(h->palette_get(6), (std::vector<std::uint16_t>{42, 21, 0}));
     EXPECT_EQ(h->palette_get(5), (std::vector<std::uint16_t>{0, 0, 0}));
-    if (GetParam().model == vga::Model::Vga) {
+    if (GetParam().model != vga::Model::Ega) {
         EXPECT_EQ(h->display().dac(20), (vga::Rgb6{42, 21, 0}));
         h->palette_set(6, 63, 1, 2);
         EXPECT_EQ(h->display().dac(20), (vga::Rgb6{63, 1, 2}));
@@ -195,7 +195,7 @@ TEST(FrameEga, SetModeOptionTwo) {
 
 class FrameV7 : public ::testing::Test {
   protected:
-    FrameV7() : h(hosted::drvv7(), vga::Model::Vga) {
+    FrameV7() : h(hosted::drvv7(), vga::Model::VgaV7) {
         // The board's own bits in the bank register, with stray bank bits.
         h.display().seq_write(0x06, 0xEA);
         h.display().seq_write(0xF6, 0xA3);

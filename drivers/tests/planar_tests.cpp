@@ -30,7 +30,7 @@ void PrintTo(const DriverCase& c, std::ostream* os) {
 }
 
 const DriverCase kDrivers[] = {
-    {"drvv7", hosted::drvv7, vga::Model::Vga, 1024, 768, 128},
+    {"drvv7", hosted::drvv7, vga::Model::VgaV7, 1024, 768, 128},
     {"drvega", hosted::drvega, vga::Model::Ega, 640, 350, 80},
 };
 
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Planar, ::testing::ValuesIn(kDrivers), case_na
 // drvv7's banking: two banks of 512 lines behind sequencer 0F6h.
 class PlanarV7 : public ::testing::Test {
   protected:
-    PlanarV7() : h(hosted::drvv7(), vga::Model::Vga) {
+    PlanarV7() : h(hosted::drvv7(), vga::Model::VgaV7) {
         h.display().seq_write(0x06, 0xEA);
         h.display().seq_write(0xF6, 0x30);
         h.set_mode(1);

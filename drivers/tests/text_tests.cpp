@@ -31,7 +31,7 @@ void PrintTo(const DriverCase& c, std::ostream* os) {
 }
 
 const DriverCase kDrivers[] = {
-    {"drvv7", hosted::drvv7, vga::Model::Vga, 128, 16},
+    {"drvv7", hosted::drvv7, vga::Model::VgaV7, 128, 16},
     {"drvega", hosted::drvega, vga::Model::Ega, 80, 12},
 };
 
@@ -227,34 +227,36 @@ TEST_P(PlanarText, StyledTextStylesAndFonts) {
     struct Case {
         const char* name;
         std::uint16_t option;
-        std::uint8_t (*row)(std::uint8_t g, int r, int n, int top, int bottom, int strike);
+        std::uint8_t (*row)(std::uint8_t bits, int r, int height, int top, int bottom,
+                            int strike_row);
         int set;
     };
     const Case cases[] = {
-        {"Font 2 plain", 0, [](std::uint8_t g, int, int, int, int, int) { return g; }, kD},
-        {"Font 1 plain", 0x0100, [](std::uint8_t g, int, int, int, int, int) { return g; }, kA},
+        {"Font 2 plain", 0, [](std::uint8_t bits, int, int, int, int, int) { return bits; }, kD},
+        {"Font 1 plain", 0x0100, [](std::uint8_t bits, int, int, int, int, int) { return bits; },
+         kA},
         {"underline", 0x0300,
-         [](std::uint8_t g, int r, int n, int, int, int) {
-             return r == n - 1 ? std::uint8_t{0xFF} : g;
+         [](std::uint8_t bits, int r, int height, int, int, int) {
+             return r == height - 1 ? std::uint8_t{0xFF} : bits;
          },
          kA},
         {"thick underline, inverse", 0x0103,
-         [](std::uint8_t g, int r, int n, int, int, int) {
-             return static_cast<std::uint8_t>(~(r >= n - 2 ? 0xFF : g));
+         [](std::uint8_t bits, int r, int height, int, int, int) {
+             return static_cast<std::uint8_t>(~(r >= height - 2 ? 0xFF : bits));
          },
          kA},
         {"slant and strike", 0x4500,
-         [](std::uint8_t g, int r, int, int top, int bottom, int strike) {
-             if (r == strike) {
+         [](std::uint8_t bits, int r, int, int top, int bottom, int strike_row) {
+             if (r == strike_row) {
                  return std::uint8_t{0xFF};
              }
              if (r < top) {
-                 return static_cast<std::uint8_t>(g >> 1 | (g & 1));
+                 return static_cast<std::uint8_t>(bits >> 1 | (bits & 1));
              }
              if (r >= bottom) {
-                 return static_cast<std::uint8_t>(g << 1 | (g & 0x80));
+                 return static_cast<std::uint8_t>(bits << 1 | (bits & 0x80));
              }
-             return g;
+             return bits;
          },
          kA},
     };
@@ -370,6 +372,6 @@ TEST_P(PlanarText, FillCellsAcrossRowsAndBanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drv, PlanarText, ::testing::ValuesIn(kDrivers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

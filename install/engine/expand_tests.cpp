@@ -447,13 +447,13 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
         const auto& m = members[i];
         EXPECT_EQ(e->size, m.data.size()) << m.name;
         EXPECT_EQ(e->crc, mkdist::crc16(m.data)) << m.name;
-        const MemberFacts& facts = *member_facts(*e);
-        EXPECT_EQ(facts.ftime, m.ftime) << m.name;
+        const MemberFacts& member = *member_facts(*e);
+        EXPECT_EQ(member.ftime, m.ftime) << m.name;
         EXPECT_EQ(bool(e->flags & FILE_DECOMPRESS), m.method == mkdist::Method::Lzw) << m.name;
         if (!(e->flags & FILE_DECOMPRESS))
             continue;
-        Bytes stored(lib.begin() + facts.offset, lib.begin() + facts.offset + facts.stored_size);
-        EXPECT_EQ(mkdist::crc16(stored), facts.stored_crc) << m.name;
+        Bytes stored(lib.begin() + member.offset, lib.begin() + member.offset + member.stored_size);
+        EXPECT_EQ(mkdist::crc16(stored), member.stored_crc) << m.name;
         c.write("TEMP.$$$", str(stored));
         FileCopy copy{};
         copy_start(copy, *e);

@@ -68,15 +68,15 @@ TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
     FileDef* m = l->members;
     for (const Want& w : want) {
         ASSERT_NE(m, nullptr);
-        const MemberFacts& facts = *member_facts(*m);
+        const MemberFacts& member = *member_facts(*m);
         const char* name = file_name(*m);
-        EXPECT_EQ(facts.offset, w.offset) << name;
-        EXPECT_EQ(facts.stored_size, w.stored_size) << name;
+        EXPECT_EQ(member.offset, w.offset) << name;
+        EXPECT_EQ(member.stored_size, w.stored_size) << name;
         EXPECT_EQ(m->size, w.size) << name;
-        EXPECT_EQ(facts.ftime, w.ftime) << name;
-        EXPECT_EQ(facts.stored_crc, w.stored_crc) << name;
+        EXPECT_EQ(member.ftime, w.ftime) << name;
+        EXPECT_EQ(member.stored_crc, w.stored_crc) << name;
         EXPECT_EQ(m->crc, w.crc) << name;
-        EXPECT_EQ(facts.method, w.method) << name;
+        EXPECT_EQ(member.method, w.method) << name;
         EXPECT_EQ(bool(m->flags & FILE_DECOMPRESS), w.decompress) << name;
         EXPECT_STREQ(file_out_name(*m), w.out_name);
         m = m->next;
@@ -173,14 +173,14 @@ TEST_F(Library, APlainFileTakesItsLengthAndDateFromTheDisk) {
     a.write("README.TXT", "hello world");
     FileDef* f = new_file("README.TXT");
     f->size = 12288; // what @SIZE said
-    FileCopy& c = copy_of(*f);
-    int h = s_open_in(project, *disk, c, -1);
-    EXPECT_EQ(c.size, 11u);
-    EXPECT_EQ(c.stored_size, 11u);
-    EXPECT_EQ(c.offset, 0u);
-    EXPECT_EQ(c.ftime, static_cast<uint32_t>(dos_get_ftime(h)));
-    EXPECT_NE(c.ftime, 0u);
-    EXPECT_EQ(read_stored(h, c), "hello world");
+    FileCopy& copy = copy_of(*f);
+    int h = s_open_in(project, *disk, copy, -1);
+    EXPECT_EQ(copy.size, 11u);
+    EXPECT_EQ(copy.stored_size, 11u);
+    EXPECT_EQ(copy.offset, 0u);
+    EXPECT_EQ(copy.ftime, static_cast<uint32_t>(dos_get_ftime(h)));
+    EXPECT_NE(copy.ftime, 0u);
+    EXPECT_EQ(read_stored(h, copy), "hello world");
     dos_close(h);
 }
 
@@ -191,13 +191,13 @@ TEST_F(Library, ACompressedPlainFileIsALibraryOfItself) {
         FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
         f->flags |= FILE_DECOMPRESS;
         f->next = new_file("X.EXE"); // the next entry of the disk takes no part
-        FileCopy& c = copy_of(*f);
-        int h = s_open_in(project, *disk, c, -1);
-        EXPECT_EQ(c.offset, 54u);
-        EXPECT_EQ(c.size, 40u);
-        EXPECT_EQ(c.crc, 0x2222);
+        FileCopy& copy = copy_of(*f);
+        int h = s_open_in(project, *disk, copy, -1);
+        EXPECT_EQ(copy.offset, 54u);
+        EXPECT_EQ(copy.size, 40u);
+        EXPECT_EQ(copy.crc, 0x2222);
         EXPECT_EQ(f->size, 0u); // the plan's entry keeps what the script said
-        EXPECT_EQ(read_stored(h, c), "stream");
+        EXPECT_EQ(read_stored(h, copy), "stream");
         dos_close(h);
     }
     a.write("X.EXE", library({{"OTHER.EXE", "stream", 2}}));
@@ -213,13 +213,13 @@ TEST_F(Library, AMissingSourceAsksRetryAfterTheDiskCheck) {
         a.write("LATE.TXT", "here now");
         engine_test::Operator::type(m, "R");
     };
-    FileCopy& c = copy_of(*new_file("LATE.TXT"));
+    FileCopy& copy = copy_of(*new_file("LATE.TXT"));
     int h = -1;
-    auto o = run([&] { h = s_open_in(project, *disk, c, -1); });
+    auto o = run([&] { h = s_open_in(project, *disk, copy, -1); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Unable to open input file: A:\\LATE.TXT")) << op.screens[0];
-    EXPECT_EQ(c.stored_size, 8u);
+    EXPECT_EQ(copy.stored_size, 8u);
     dos_close(h);
 }
 

@@ -22,12 +22,12 @@ class Output : public EngineFixture {
   protected:
     // Writes `text` through a handle of open_output and closes it.
     void put(FileDef& f, const std::string& text) {
-        FileCopy& c = copy(f);
-        int h = open_output(project, c, label);
+        FileCopy& pending = copy(f);
+        int h = open_output(project, pending, label);
         ASSERT_GE(h, 0);
         s_write(project.out_drive, text.data(), static_cast<unsigned>(text.size()), h);
         s_close(h);
-        c.written += static_cast<uint32_t>(text.size());
+        pending.written += static_cast<uint32_t>(text.size());
     }
     // Gives the entry's whole staging file its target's name, as the copy
     // pipeline does once the entry is written and checked.

@@ -114,9 +114,9 @@ class FinishPass : public ScriptFixture {
         return out;
     }
 
-    Outcome run(const std::string& block, const std::string& typed = "") {
+    Outcome run(const std::string& block, const std::string& keys_typed = "") {
         compile_script(block);
-        keys(typed);
+        keys(keys_typed);
         return finish();
     }
 

@@ -28,7 +28,7 @@ constexpr uint16_t row_offset(int row) {
 // columns 0-6 go to 7 and 7-14 to 15; a tab in column 79 (0 here) starts a
 // new line.
 constexpr uint8_t tab_stop(int col) {
-    return col >= 79 ? 0 : static_cast<uint8_t>((col + 1) / 8 * 8 + 7);
+    return static_cast<uint8_t>(col >= 79 ? 0 : (col + 1) / 8 * 8 + 7);
 }
 
 BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
@@ -544,17 +544,11 @@ void put_window(uint16_t handle) {
 
 // --- Life cycle -------------------------------------------------------------------------
 
-void screen_init() {
-    ScreenState& screen = ui().screen;
-    Display& display = ui().display;
-    uint8_t ega_info = far_peek(0x40, 0x87);
-    screen.window_count = 0;
-    dos_write_stderr(" \b", 2);
+namespace {
 
-    screen.start_attr = video(0x0800).ah();
-    display.start_mode = display.screen_mode = video(0x0F00).al();
-    screen.start_cursor = video(0x0300).cx;
-
+// What the BIOS's start-up text mode alone says of the display: a colour
+// card in modes 1 and 3, the monochrome adapter in mode 7.
+void assume_from_start_mode(Display& display) {
     if (display.start_mode == 3 || display.start_mode == 1) {
         display.card = 'C';
         display.monitor = 'C';
@@ -571,65 +565,73 @@ void screen_init() {
         display.ram = 16;
         display.graph = 6;
     }
+}
 
+// Asks an EGA-class board for its monitor and memory through INT 10h
+// function 12h, and tells a VGA from an EGA by a graphics register.
+void probe_ega_class(Display& display, uint8_t ega_info) {
     // Bit 3 of the EGA information byte is clear when an EGA-class board is
     // the active display. Older boards leave the registers of function 12h
     // alone, so BH keeps its FFh.
-    if (!(ega_info & 0x08)) {
-        BiosRegs r = video(0x1200, 0xFF10);
-        if (r.bh() != 0xFF && r.bl() == ((ega_info >> 5) & 3) && r.bh() == ((ega_info >> 1) & 1)) {
-            switch (r.cl()) {
-            case 0:
-            case 6:
-                display.monitor = 'C';
-                display.graph = 0x0D;
-                display.screen_mode = 1;
-                break;
-            case 1:
-            case 2:
-            case 7:
-            case 8:
-                display.monitor = 'C';
-                display.graph = 0x0E;
-                display.screen_mode = 3;
-                break;
-            case 3:
-            case 9:
-                display.monitor = 'H';
-                display.graph = 0x10;
-                display.screen_mode = 3;
-                break;
-            case 4:
-            case 5:
-            case 10:
-            case 11:
-                display.monitor = 'M';
-                display.graph = 0x0F;
-                display.screen_mode = 7;
-                break;
-            default:
-                break;
-            }
-            display.ram = static_cast<uint16_t>(64 * (r.bl() + 1));
-
-            // Graphics controller 8: bit mask. A VGA reads it back, an EGA's
-            // registers are write-only.
-            port_out(0x3CE, 8);
-            port_out(0x3CF, 1);
-            uint8_t back = port_in(0x3CF);
-            port_out(0x3CF, 0xFF);
-            if (back == 1) {
-                display.card = 'V';
-                if (display.monitor != 'M') {
-                    display.graph = 0x12;
-                    display.screen_mode = 3;
-                }
-            } else {
-                display.card = 'E';
-            }
-        }
+    if (ega_info & 0x08)
+        return;
+    BiosRegs r = video(0x1200, 0xFF10);
+    if (r.bh() == 0xFF || r.bl() != ((ega_info >> 5) & 3) || r.bh() != ((ega_info >> 1) & 1))
+        return;
+    switch (r.cl()) {
+    case 0:
+    case 6:
+        display.monitor = 'C';
+        display.graph = 0x0D;
+        display.screen_mode = 1;
+        break;
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+        display.monitor = 'C';
+        display.graph = 0x0E;
+        display.screen_mode = 3;
+        break;
+    case 3:
+    case 9:
+        display.monitor = 'H';
+        display.graph = 0x10;
+        display.screen_mode = 3;
+        break;
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+        display.monitor = 'M';
+        display.graph = 0x0F;
+        display.screen_mode = 7;
+        break;
+    default:
+        break;
     }
+    display.ram = static_cast<uint16_t>(64 * (r.bl() + 1));
 
+    // Graphics controller 8: bit mask. A VGA reads it back, an EGA's
+    // registers are write-only.
+    port_out(0x3CE, 8);
+    port_out(0x3CF, 1);
+    uint8_t back = port_in(0x3CF);
+    port_out(0x3CF, 0xFF);
+    if (back == 1) {
+        display.card = 'V';
+        if (display.monitor != 'M') {
+            display.graph = 0x12;
+            display.screen_mode = 3;
+        }
+    } else {
+        display.card = 'E';
+    }
+}
+
+// Puts the screen in the text mode the installer draws in; returns whether
+// it draws in colour (the mode it set itself).
+bool enter_text_mode(ScreenState& screen, Display& display) {
     bool colour = false;
     if (display.screen_mode == 7) {
         screen.screen_seg = mono_segment;
@@ -644,7 +646,11 @@ void screen_init() {
         screen.text_attr = 0x17;
         colour = true;
     }
+    return colour;
+}
 
+// The six standard windows in the set-up of the text mode.
+void create_standard_windows(bool colour, uint8_t screen_mode) {
     struct Standard {
         int row;
         bool titled;
@@ -662,11 +668,30 @@ void screen_init() {
         {20, false, nullptr, {0x0F, 0x78, 0x2F}, {0, 0, 1}, {0, 0, 1}},
         {0, false, nullptr, {0x0F, 0x0F, 0x2F}, {0, 0, 1}, {0, 0, 1}},
     };
-    int setup = colour ? 2 : (display.screen_mode == 7 ? 0 : 1);
+    int setup = colour ? 2 : (screen_mode == 7 ? 0 : 1);
     int titled_col = colour ? 39 : 40;
     for (const Standard& s : standard)
         set_window(s.row, s.titled ? titled_col : 0, s.attr[setup], s.frame[setup], s.shadow[setup],
                    s.title);
+}
+
+} // namespace
+
+void screen_init() {
+    ScreenState& screen = ui().screen;
+    Display& display = ui().display;
+    uint8_t ega_info = far_peek(0x40, 0x87);
+    screen.window_count = 0;
+    dos_write_stderr(" \b", 2);
+
+    screen.start_attr = video(0x0800).ah();
+    display.start_mode = display.screen_mode = video(0x0F00).al();
+    screen.start_cursor = video(0x0300).cx;
+
+    assume_from_start_mode(display);
+    probe_ega_class(display, ega_info);
+    const bool colour = enter_text_mode(screen, display);
+    create_standard_windows(colour, display.screen_mode);
 
     screen.max_row = 24;
     screen.max_col = 79;

@@ -160,9 +160,9 @@ struct Keyword {
     uint8_t length;
     KeywordClass kind; // KEYWORD_VALUE: a system probe, printed in displayed text
 
-    constexpr Keyword(Token code, const char* text, KeywordClass kind)
-        : code(code), text(text),
-          length(static_cast<uint8_t>(std::char_traits<char>::length(text))), kind(kind) {}
+    constexpr Keyword(Token token, const char* name, KeywordClass keyword_class)
+        : code(token), text(name),
+          length(static_cast<uint8_t>(std::char_traits<char>::length(name))), kind(keyword_class) {}
 };
 
 // The keyword table; the code of an entry is its position, so index 0 holds

@@ -181,11 +181,11 @@ TEST_F(Probes, FilesAndDrives) {
     start("386-vga");
     c.write("DATA/SETUP.CFG", "x");
     project.name = plan_strdup("SETUP", "test");
-    struct Case {
+    struct Expression {
         const char* expression;
         uint32_t value;
     };
-    const Case cases[] = {
+    const Expression cases[] = {
         {"@EXISTS \"C:\\\\DATA\\\\@NAME.CFG\"", 1},
         {"@EXISTS \"C:\\\\DATA\\\\OTHER.CFG\"", 0},
         {"@DISKSIZE A", 1457664},
@@ -193,7 +193,7 @@ TEST_F(Probes, FilesAndDrives) {
         {"@DISKFREE A", 1457664},
         {"@REMOVABLE", 0},
     };
-    for (const Case& k : cases)
+    for (const Expression& k : cases)
         EXPECT_EQ(value(k.expression), k.value) << k.expression;
 
     a.write("BIG.DAT", std::string(2000, 'x')); // four 512-byte clusters
@@ -208,16 +208,16 @@ TEST_F(Probes, FilesAndDrives) {
 
 TEST_F(Probes, DriveErrors) {
     start("386-vga");
-    struct Case {
+    struct Script {
         const char* script;
         const char* message;
     };
-    const Case cases[] = {
+    const Script cases[] = {
         {"@DISKFREE Q)", "Unable to determine disk size"},
         {"@DISKSIZE 1)", "Unable to determine disk size"},
         {"@DISKSIZE @INDRIVE)", "Line: 1 Syntax Error: \"OutDrive\" expected but not found"},
     };
-    for (const Case& k : cases) {
+    for (const Script& k : cases) {
         std::string screen = error_screen([&] {
             open(k.script);
             evaluate(in);

@@ -150,27 +150,27 @@ TEST_F(ScriptReader, SyntaxErrorsNameTheLine) {
     };
     const Case cases[] = {
         {"one\ntwo\nthree /* never closed",
-         [](Reader& reader) {
-             while (get_token(reader) != END) {
+         [](Reader& r) {
+             while (get_token(r) != END) {
              }
          },
          "Line: 3 Syntax Error: \"*/\" expected but not found"},
-        {"\n\n\n\"@BOGUS\"", [](Reader& reader) { get_str(reader); },
+        {"\n\n\n\"@BOGUS\"", [](Reader& r) { get_str(r); },
          "Line: 4 Syntax Error: \"@BOGUS\" was not expected"},
-        {"\"\\q\"", [](Reader& reader) { get_str(reader); },
+        {"\"\\q\"", [](Reader& r) { get_str(r); },
          "Line: 1 Syntax Error: \"character following \\\" was not expected"},
-        {"x", [](Reader& reader) { get_number(reader); },
+        {"x", [](Reader& r) { get_number(r); },
          "Line: 1 Syntax Error: \"a number\" expected but not found"},
-        {"  <name>", [](Reader& reader) { get_fname(reader); },
+        {"  <name>", [](Reader& r) { get_fname(r); },
          "Line: 1 Syntax Error: \"<\" was not expected"},
         {"@NAME",
-         [](Reader& reader) {
-             get_token(reader);
-             unget_token(reader, TK_NAME);
-             unget_token(reader, TK_NAME);
+         [](Reader& r) {
+             get_token(r);
+             unget_token(r, TK_NAME);
+             unget_token(r, TK_NAME);
          },
          "diagnostic: unget_token"},
-        {"\"@NAME\"", [](Reader& reader) { get_str(reader); }, "@NAME is not defined: get_str"},
+        {"\"@NAME\"", [](Reader& r) { get_str(r); }, "@NAME is not defined: get_str"},
     };
     for (const Case& k : cases) {
         std::string screen = error_screen([&] {

@@ -129,6 +129,21 @@ class Interface {
         std::size_t done = 0; // bytes already transferred
     };
 
+    struct Request;
+
+    // One handler per function of the interface that does more than set a field; each
+    // decodes its parameter block from `r`.
+    void open(Request& r);
+    void init_state(Request& r);
+    void save_palette(Request& r);
+    void restore_palette(Request& r);
+    void load_palette(Request& r);
+    void set_pattern(Request& r);
+    void fill_rect(Request& r);
+    void start_write(Request& r);
+    void start_read(Request& r);
+    void copy_block(Request& r);
+
     // Combines `colour` into pixel (x, y) by `mix` through the plane mask.
     void draw(int x, int y, std::uint8_t colour, std::uint8_t mix);
     void transfer(Memory& memory, Call& call, std::uint16_t segment, std::uint16_t offset);

@@ -3,9 +3,10 @@
 # Builds the DOS program <name>.exe: the real-mode stub (stub.S) and 32-bit protected-mode code
 # compiled with `g++ -m32` for a 386, linked at offset 0 by image.ld with libgcc, and turned
 # into the executable (its header is part of the linked image) by objcopy. check_image.sh then
-# fails the build on any instruction newer than the 386 and prints the image's size beside
-# the conventional-memory budget. The stub refuses to start with less than HEAP_MIN_KB of
-# free memory beyond the image.
+# fails the build on any instruction newer than the 386 or an image larger in memory than the
+# conventional-memory budget (OMBREL_DOS_MEMORY_BUDGET), and prints the image's size beside
+# the budget. The stub refuses to start with less than HEAP_MIN_KB of free memory beyond the
+# image.
 #
 # As for the driver images, custom commands run the compiler so that nothing of the hosted
 # build's flags (sanitizers, debug information) reaches the program. The target <name>_exe
@@ -16,6 +17,9 @@ find_program(OMBREL_LD NAMES ld REQUIRED)
 find_program(OMBREL_OBJCOPY NAMES objcopy REQUIRED)
 find_program(OMBREL_OBJDUMP NAMES objdump REQUIRED)
 find_program(OMBREL_NM NAMES nm REQUIRED)
+# What DOS, its buffers and a few drivers leave of the 640 KB: 600 KB.
+set(OMBREL_DOS_MEMORY_BUDGET 614400 CACHE STRING
+    "Bytes of conventional memory a DOS program may take in memory")
 
 # Kept in the cache, so that any folder of the project can declare a program.
 set(OMBREL_DOS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "platform/dos")
@@ -33,7 +37,7 @@ set(flags
     -std=c++20 -fno-exceptions -fno-rtti -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-common
     -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -O2
-    -DOMBREL_DOS=1 -Wall -Wextra)
+    -DOMBREL_DOS=1 -Wall -Wextra -Wshadow -Wconversion)
 if(OMBREL_WERROR)
     list(APPEND flags -Werror)
 endif()
@@ -72,6 +76,7 @@ function(ombrel_dos_program name)
                 ${OMBREL_DOS_LIBGCC}
         COMMAND ${OMBREL_OBJCOPY} -O binary ${elf} ${exe}
         COMMAND sh ${OMBREL_DOS_DIR}/check_image.sh ${elf} ${exe} ${OMBREL_OBJDUMP} ${OMBREL_NM}
+                ${OMBREL_DOS_MEMORY_BUDGET}
         DEPENDS ${objects} ${OMBREL_DOS_DIR}/image.ld ${OMBREL_DOS_DIR}/check_image.sh
         COMMENT "Linking ${name}.exe"
         VERBATIM)

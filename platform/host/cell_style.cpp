@@ -86,10 +86,12 @@ CellColours cell_colours(uint8_t attribute, ColourDepth depth) {
     CellColours out;
     switch (depth) {
     case ColourDepth::TwoFiftySix: {
-        const Rgb& f = pc_colours[fg];
-        const Rgb& b = pc_colours[bg];
-        out.foreground = nearest_256(f.red, f.green, f.blue);
-        out.background = nearest_256(b.red, b.green, b.blue);
+        auto nearest = [](const Rgb& c) {
+            return nearest_256(static_cast<uint8_t>(c.red), static_cast<uint8_t>(c.green),
+                               static_cast<uint8_t>(c.blue));
+        };
+        out.foreground = nearest(pc_colours[fg]);
+        out.background = nearest(pc_colours[bg]);
         break;
     }
     case ColourDepth::Sixteen:

@@ -76,8 +76,10 @@ void draw_card(Card& card) {
 
 [[noreturn]] void crash(const std::string& how) {
     if (how == "segv") {
-        // A fault from the processor: an address no program owns.
-        volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16));
+        // A fault from the processor: an address no program owns. The address is
+        // read from a volatile so that the compiler sees no constant pointer to check.
+        volatile uintptr_t address = 16;
+        volatile int* nowhere = reinterpret_cast<volatile int*>(address);
         *nowhere = 1;
     }
     if (how == "overflow") {

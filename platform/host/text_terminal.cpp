@@ -441,7 +441,8 @@ void TextTerminal::repaint() {
             };
             int row = 0;
             for (const std::string& line : lines)
-                mvwaddnstr(stdscr, row++, 0, line.c_str(), std::min<int>(line.size(), columns_));
+                mvwaddnstr(stdscr, row++, 0, line.c_str(),
+                           std::min(static_cast<int>(line.size()), columns_));
         }
     } else if (too_small_) {
         // Only the cells that fit; the note has no room.

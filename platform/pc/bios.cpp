@@ -119,14 +119,19 @@ uint16_t Machine::flags_roundtrip(uint16_t flags) const {
 
 // --- Ports ---------------------------------------------------------------------------
 
+void Machine::reset_graphics() {
+    graphics_.reset();
+    if (is_ega_class(profile_.video))
+        graphics_.emplace(profile_.video == VideoBoard::Vga ? vga::Model::Vga : vga::Model::Ega);
+}
+
 uint8_t Machine::port_in(uint16_t port) {
     switch (port) {
+    case 0x3CE:
     case 0x3CF:
-        // Graphics controller data: the VGA reads its registers back, the
+        // The graphics controller: the VGA reads its registers back, the
         // EGA's are write-only.
-        if (profile_.video == VideoBoard::Vga && gc_index_ == 8)
-            return gc_bit_mask_;
-        return 0xFF;
+        return graphics_ ? graphics_->port_read(port) : 0xFF;
     case 0x3DA:
     case 0x3BA:
         // Status: vertical retrace (bit 3) and display enable (bit 0) come
@@ -139,12 +144,8 @@ uint8_t Machine::port_in(uint16_t port) {
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
-    if (!is_ega_class(profile_.video))
-        return;
-    if (port == 0x3CE)
-        gc_index_ = value;
-    else if (port == 0x3CF && gc_index_ == 8)
-        gc_bit_mask_ = value; // graphics controller 8: bit mask
+    if (graphics_ && (port == 0x3CE || port == 0x3CF))
+        graphics_->port_write(port, value);
 }
 
 // --- Video -----------------------------------------------------------------------------

@@ -276,7 +276,7 @@ uint8_t dos_attributes(int fd, bool is_directory) {
         unsigned long bits = std::strtoul(value + 2, nullptr, 16);
         attributes = static_cast<uint8_t>((attributes & ~0x26u) | (bits & 0x26u));
         if (is_directory)
-            attributes &= ~0x20u;
+            attributes = static_cast<uint8_t>(attributes & ~0x20u);
     }
     return attributes;
 }

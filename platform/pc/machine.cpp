@@ -131,8 +131,7 @@ void Machine::restart() {
     cursor_row_ = 0;
     cursor_col_ = 0;
     cursor_shape_ = 0x0607;
-    gc_index_ = 0;
-    gc_bit_mask_ = 0xFF;
+    reset_graphics();
     retrace_toggle_ = 0;
     ansi_sequence_.clear();
     in_escape_ = false;

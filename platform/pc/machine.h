@@ -14,6 +14,8 @@
 
 #include "install/dos.h"
 
+#include "platform/vga/vga.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -279,6 +281,8 @@ class Machine {
     void deliver_break();
     void deliver_stop();
     void install_memory_image();
+    // Puts in the video board's graphics registers as at power-on.
+    void reset_graphics();
     // Zeroes what has been written to memory since the last restart.
     void clear_written_memory();
 
@@ -312,8 +316,9 @@ class Machine {
     int cursor_row_ = 0;
     int cursor_col_ = 0;
     uint16_t cursor_shape_ = 0x0607;
-    uint8_t gc_index_ = 0;
-    uint8_t gc_bit_mask_ = 0xFF;
+    // The EGA or VGA board's registers, which the probes reach through the
+    // ports; none on the other boards.
+    std::optional<vga::Adapter> graphics_;
     uint8_t retrace_toggle_ = 0;
     std::string ansi_sequence_; // an escape sequence the ANSI driver is reading
     bool in_escape_ = false;

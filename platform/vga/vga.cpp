@@ -1,5 +1,6 @@
 // The emulated EGA/VGA adapter: register files, latches, write and read
-// modes, banking, the video BIOS services and the screen colours.
+// modes, the video BIOS services and the screen colours. What a Video Seven
+// board adds is in v7.cpp; this file only hands it its sequencer indexes.
 #include "platform/vga/vga.h"
 
 #include <algorithm> // std::fill for clearing the planes
@@ -9,9 +10,7 @@ namespace vga {
 namespace {
 
 // Sequencer register indexes.
-constexpr std::uint8_t kSeqMapMask = 0x02;          // planes a write reaches
-constexpr std::uint8_t kSeqExtensionControl = 0x06; // Video Seven: 0EAh enables, 0AEh disables
-constexpr std::uint8_t kSeqBank = 0xF6; // Video Seven: bit 0 write bank, bit 2 read bank
+constexpr std::uint8_t kSeqMapMask = 0x02; // planes a write reaches
 
 // Graphics-controller register indexes.
 constexpr std::uint8_t kGcSetReset = 0x00;
@@ -110,6 +109,9 @@ std::uint8_t read_result(std::uint8_t mode, std::uint8_t read_map, std::uint8_t 
 }
 
 Adapter::Adapter(Model model) : model_(model) {
+    if (model == Model::VgaV7) {
+        v7_.emplace();
+    }
     for (auto& plane : planes_) {
         plane.assign(kPlaneBytes, 0);
     }
@@ -131,25 +133,11 @@ void Adapter::port_write(std::uint16_t port, std::uint8_t value) {
         break;
     case 0x3C5:
         ++counters_.register_writes;
-        if (seq_index_ == kSeqExtensionControl) {
-            // Video Seven: 0EAh unlocks the extension registers, 0AEh locks them.
-            if (model_ == Model::Vga) {
-                if (value == 0xEA) {
-                    extensions_enabled_ = true;
-                } else if (value == 0xAE) {
-                    extensions_enabled_ = false;
-                }
-            }
-            seq_[seq_index_] = value;
-        } else if (seq_index_ >= 0x80) {
-            // The extension registers answer only while unlocked.
-            if (model_ == Model::Vga && extensions_enabled_) {
-                if (seq_index_ == kSeqBank) {
-                    ++counters_.bank_writes;
-                }
-                seq_[seq_index_] = value;
-            }
-        } else {
+        if (v7_ && v7::claims(seq_index_) && v7::write(*v7_, seq_index_, value)) {
+            ++counters_.bank_writes;
+        }
+        // Indexes 80h-FFh belong to an extension; without one nothing answers.
+        if (seq_index_ < v7::kFirstExtension) {
             seq_[seq_index_] = value;
         }
         break;
@@ -197,23 +185,23 @@ void Adapter::port_write(std::uint16_t port, std::uint8_t value) {
 std::uint8_t Adapter::port_read(std::uint16_t port) {
     switch (port) {
     case 0x3C4:
-        return model_ == Model::Vga ? seq_index_ : 0xFF;
+        return model_ != Model::Ega ? seq_index_ : 0xFF;
     case 0x3C5:
         if (model_ == Model::Ega) {
             return 0xFF;
         }
-        if (seq_index_ == kSeqExtensionControl) {
-            return extensions_enabled_ ? 1 : 0;
+        if (v7_ && v7::claims(seq_index_)) {
+            return v7::read(*v7_, seq_index_);
         }
-        if (seq_index_ >= 0x80 && !extensions_enabled_) {
+        if (seq_index_ >= v7::kFirstExtension) {
             return 0xFF;
         }
         return seq_[seq_index_];
     case 0x3CE:
-        return model_ == Model::Vga ? gc_index_ : 0xFF;
+        return model_ != Model::Ega ? gc_index_ : 0xFF;
     case 0x3CF:
         // The EGA's graphics registers are write-only: the bus floats.
-        return model_ == Model::Vga ? gc_[gc_index_ & 0x0F] : 0xFF;
+        return model_ != Model::Ega ? gc_[gc_index_ & 0x0F] : 0xFF;
     case 0x3DA:
         attr_flip_ = false;
         return 0;
@@ -242,13 +230,20 @@ std::uint8_t Adapter::gc_read(std::uint8_t index) {
     return port_read(0x3CF);
 }
 
+std::uint8_t Adapter::sequencer(std::uint8_t index) const {
+    if (index >= v7::kFirstExtension) {
+        return v7_ ? v7::stored(*v7_, index) : 0;
+    }
+    return seq_[index];
+}
+
 std::uint32_t Adapter::read_address(std::uint16_t offset) const {
-    const std::uint32_t bank = (model_ == Model::Vga) ? ((seq_[kSeqBank] >> 2) & 1) : 0;
+    const std::uint32_t bank = v7_ ? v7::read_bank(*v7_) : 0;
     return (bank << 16) | offset;
 }
 
 std::uint32_t Adapter::write_address(std::uint16_t offset) const {
-    const std::uint32_t bank = (model_ == Model::Vga) ? (seq_[kSeqBank] & 1) : 0;
+    const std::uint32_t bank = v7_ ? v7::write_bank(*v7_) : 0;
     return (bank << 16) | offset;
 }
 
@@ -296,7 +291,7 @@ void Adapter::reset_for_mode(int width, int height, int pitch) {
     gc_[kGcColourDontCare] = 0x0F;
     gc_[kGcBitMask] = 0xFF;
     attr_ = kDefaultPalette;
-    if (model_ == Model::Vga) {
+    if (model_ != Model::Ega) {
         for (int i = 0; i < 64; ++i) {
             dac_[i] = ega_colour(static_cast<std::uint8_t>(i));
         }
@@ -316,12 +311,13 @@ void Adapter::bios_set_mode(std::uint8_t mode) {
 
 void Adapter::bios_set_extended_mode(std::uint8_t mode) {
     ++counters_.bios_calls;
-    if (model_ != Model::Vga) {
-        return; // an EGA BIOS knows no function 6Fh
+    if (!v7_) {
+        return; // only a Video Seven BIOS knows function 6Fh
     }
     mode_ = mode;
-    if (mode == 0x65) {
-        reset_for_mode(1024, 768, 128);
+    const auto geometry = v7::extended_mode(mode);
+    if (geometry) {
+        reset_for_mode(geometry->width, geometry->height, geometry->pitch);
     } else {
         reset_for_mode(0, 0, 0);
     }
@@ -336,7 +332,7 @@ void Adapter::bios_set_palette_register(std::uint8_t index, std::uint8_t value) 
 
 void Adapter::bios_set_dac_register(std::uint16_t index, Rgb6 colour) {
     ++counters_.bios_calls;
-    if (model_ == Model::Vga && index < 256) {
+    if (model_ != Model::Ega && index < 256) {
         dac_[index] = Rgb6{static_cast<std::uint8_t>(colour.red & 0x3F),
                            static_cast<std::uint8_t>(colour.green & 0x3F),
                            static_cast<std::uint8_t>(colour.blue & 0x3F)};
@@ -363,7 +359,7 @@ std::uint8_t Adapter::pixel(int x, int y) const {
 
 Rgb8 Adapter::pixel_rgb(int x, int y) const {
     const std::uint8_t value = attr_[pixel(x, y)];
-    const Rgb6 c = (model_ == Model::Vga) ? dac_[value] : ega_colour(value);
+    const Rgb6 c = (model_ != Model::Ega) ? dac_[value] : ega_colour(value);
     // Six-bit components widen to eight by repeating their top bits.
     auto widen = [](std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); };
     return Rgb8{widen(c.red), widen(c.green), widen(c.blue)};

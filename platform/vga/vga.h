@@ -1,23 +1,28 @@
-// Our emulated EGA/VGA adapter with the Video Seven extensions: four planes,
-// the latches, the sequencer and graphics-controller registers the display
-// drivers program, the bank register of the 64 KB window at A000h, the video
-// BIOS services the drivers call, the attribute palette and the DAC.
+// Our emulated EGA/VGA adapter: four planes, the latches, the sequencer and
+// graphics-controller registers the display drivers program, the video BIOS
+// services the drivers call, the attribute palette and the DAC. A Video Seven
+// board adds its extension (platform/vga/v7.h): the bank register of the
+// 64 KB window at A000h and the 1024 x 768 mode.
 //
 // It is a plain object: a test makes as many as it likes and drives each one
 // through its ports, its memory window and its BIOS entry points. Counters
 // of memory and register traffic let tests check how much work a drawing did.
 #pragma once
 
-#include <array>   // planes, palette registers, DAC
-#include <cstdint> // fixed-width register and memory types
-#include <vector>  // the plane storage
+#include <array>    // planes, palette registers, DAC
+#include <cstdint>  // fixed-width register and memory types
+#include <optional> // the extension a board may carry
+#include <vector>   // the plane storage
+
+#include "platform/vga/v7.h" // the Video Seven extension of the VgaV7 model
 
 namespace vga {
 
 // Which adapter the object behaves as. The EGA has write-only graphics and
-// sequencer registers and no extensions; the VGA reads its registers back and
-// carries the Video Seven extension registers (bank select at 0F6h).
-enum class Model { Ega, Vga };
+// sequencer registers and no DAC; the VGA reads its registers back and has
+// the DAC; the Video Seven VGA adds its extension registers (bank select at
+// sequencer 0F6h) and its BIOS's extended modes.
+enum class Model { Ega, Vga, VgaV7 };
 
 // One DAC entry, six bits per component.
 struct Rgb6 {
@@ -104,7 +109,8 @@ class Adapter {
     // INT 10h AH = 0: modes 3 (text) and 10h (640 x 350 x 16) are known; other
     // numbers are recorded but leave the graphics geometry off.
     void bios_set_mode(std::uint8_t mode);
-    // INT 10h AX = 6F05h: on the VGA model, mode 65h is 1024 x 768 x 16.
+    // INT 10h AX = 6F05h: on the Video Seven model, mode 65h is 1024 x 768 x 16;
+    // other boards' BIOS knows no function 6Fh.
     void bios_set_extended_mode(std::uint8_t mode);
     // INT 10h AX = 1000h: one attribute palette register.
     void bios_set_palette_register(std::uint8_t index, std::uint8_t value);
@@ -125,13 +131,14 @@ class Adapter {
     // The colour the monitor shows for pixel (x, y): colour index through
     // the attribute palette, then the DAC (VGA) or the EGA's rgbRGB bits.
     Rgb8 pixel_rgb(int x, int y) const;
-    // The registers as last written (readable even on the EGA model).
-    std::uint8_t sequencer(std::uint8_t index) const { return seq_[index]; }
+    // The registers as last written (readable even on the EGA model); the
+    // sequencer's indexes 80h-FFh are the Video Seven extension's.
+    std::uint8_t sequencer(std::uint8_t index) const;
     std::uint8_t graphics_register(std::uint8_t index) const { return gc_[index & 0x0F]; }
     std::uint8_t palette_register(int index) const { return attr_[index & 0x0F]; }
     Rgb6 dac(int index) const { return dac_[index & 0xFF]; }
     const Latches& latches() const { return latches_; }
-    bool extensions_enabled() const { return extensions_enabled_; }
+    bool extensions_enabled() const { return v7_ && v7_->enabled; }
 
     Counters& counters() { return counters_; }
     void reset_counters() { counters_ = Counters{}; }
@@ -140,20 +147,20 @@ class Adapter {
     // Sets the registers, palette and DAC as the BIOS leaves them after a
     // graphics mode set, and clears the planes.
     void reset_for_mode(int width, int height, int pitch);
-    // The plane address a CPU access at `offset` reaches: the bank of the
-    // Video Seven register (bit 2 for reads, bit 0 for writes) selects which
-    // 64 KB half of each plane the window shows.
+    // The plane address a CPU access at `offset` reaches: on a Video Seven
+    // board its bank register selects which 64 KB half of each plane the
+    // window shows.
     std::uint32_t read_address(std::uint16_t offset) const;
     std::uint32_t write_address(std::uint16_t offset) const;
 
     Model model_;
     std::array<std::vector<std::uint8_t>, 4> planes_;
     Latches latches_{};
-    std::array<std::uint8_t, 256> seq_{};
+    std::array<std::uint8_t, v7::kFirstExtension> seq_{}; // the VGA's own indexes
     std::array<std::uint8_t, 16> gc_{};
     std::uint8_t seq_index_ = 0;
     std::uint8_t gc_index_ = 0;
-    bool extensions_enabled_ = false;
+    std::optional<v7::Extension> v7_; // present on the VgaV7 model only
     std::array<std::uint8_t, 16> attr_{};
     std::uint8_t attr_index_ = 0;
     bool attr_flip_ = false;

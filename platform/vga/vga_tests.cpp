@@ -122,7 +122,7 @@ TEST(VgaMemory, MapMaskSelectsPlanes) {
 }
 
 TEST(VgaBanks, ReadAndWriteBanksFollowBitsTwoAndZero) {
-    Adapter a(Model::Vga);
+    Adapter a(Model::VgaV7);
     a.bios_set_extended_mode(0x65);
     a.seq_write(0x06, 0xEA);
     a.set_plane_byte(0, 0x10010, 0x77); // bank 1, offset 0010h
@@ -140,7 +140,7 @@ TEST(VgaBanks, ReadAndWriteBanksFollowBitsTwoAndZero) {
 }
 
 TEST(VgaBanks, ExtensionRegistersNeedTheUnlock) {
-    Adapter a(Model::Vga);
+    Adapter a(Model::VgaV7);
     a.seq_write(0xF6, 0x01);
     EXPECT_EQ(a.sequencer(0xF6), 0x00);
     EXPECT_EQ(a.seq_read(0x06), 0);
@@ -148,6 +148,30 @@ TEST(VgaBanks, ExtensionRegistersNeedTheUnlock) {
     EXPECT_EQ(a.seq_read(0x06), 1);
     a.seq_write(0xF6, 0x01);
     EXPECT_EQ(a.sequencer(0xF6), 0x01);
+    a.seq_write(0x06, 0xAE);
+    EXPECT_EQ(a.seq_read(0xF6), 0xFF); // locked again: the register floats
+    EXPECT_EQ(a.sequencer(0xF6), 0x01);
+}
+
+// A VGA without the Video Seven extension has no bank register and no
+// extended mode; the window always shows the first 64 KB of each plane.
+TEST(VgaBanks, PlainVgaAndEgaHaveNoExtension) {
+    for (Model model : {Model::Vga, Model::Ega}) {
+        Adapter a(model);
+        a.bios_set_mode(0x10);
+        a.seq_write(0x06, 0xEA);
+        EXPECT_FALSE(a.extensions_enabled());
+        a.seq_write(0xF6, 0x05);
+        EXPECT_EQ(a.sequencer(0xF6), 0x00);
+        EXPECT_EQ(a.seq_read(0xF6), 0xFF);
+        EXPECT_EQ(a.counters().bank_writes, 0u);
+        a.memory_write(0x0040, 0x5A);
+        EXPECT_EQ(a.plane_byte(0, 0x0040), 0x5A);
+        EXPECT_EQ(a.plane_byte(0, 0x10040), 0x00);
+        a.bios_set_extended_mode(0x65);
+        EXPECT_EQ(a.mode(), 0x10);
+        EXPECT_EQ(a.width(), 640);
+    }
 }
 
 TEST(VgaRegisters, EgaGraphicsRegistersAreWriteOnly) {
@@ -161,7 +185,7 @@ TEST(VgaRegisters, EgaGraphicsRegistersAreWriteOnly) {
 }
 
 TEST(VgaBios, ModesSetGeometryAndRestState) {
-    Adapter a(Model::Vga);
+    Adapter a(Model::VgaV7);
     a.gc_write(8, 0x0F);
     a.set_plane_byte(0, 0, 0xFF);
     a.bios_set_extended_mode(0x65);

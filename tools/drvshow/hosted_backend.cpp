@@ -12,7 +12,9 @@ namespace {
 class HostedBackend final : public DriverBackend {
   public:
     HostedBackend(hosted::DriverEntryPoints driver, bool with_interface)
-        : display_(driver.needs_vga || with_interface ? vga::Model::Vga : vga::Model::Ega),
+        : display_(driver.needs_vga ? vga::Model::VgaV7
+                   : with_interface ? vga::Model::Vga
+                                    : vga::Model::Ega),
           machine_(&display_), driver_(driver), with_interface_(with_interface) {
         if (with_interface_) {
             machine_.attach_interface(&ai_);

@@ -31,8 +31,10 @@
 
 #include "drivers/common/request.h" // the request block layout
 
-#include <map>    // field names
-#include <vector> // tokens and bytes
+#include <algorithm>   // std::min
+#include <map>         // field names
+#include <string_view> // request names
+#include <vector>      // tokens and bytes
 
 namespace drvshow {
 
@@ -168,185 +170,85 @@ std::vector<std::uint8_t> block_bytes(const drv::DriverRequest& r) {
     return bytes;
 }
 
+using Field = std::uint16_t drv::DriverRequest::*;
+
+// A request whose line is its numbers, each going to one field of the block in order. A null
+// field is a buffer slot: the number chooses the data segment.
+struct NumberedForm {
+    std::string_view name;
+    std::uint16_t command;
+    std::vector<Field> fields;
+    std::size_t optional = 0;       // how many of the last numbers the line may leave out
+    bool data_bytes = false;        // data bytes follow the numbers
+    std::uint16_t fixed_option = 0; // the option of a form that takes none
+};
+
+const std::vector<NumberedForm>& numbered_forms() {
+    using R = drv::DriverRequest;
+    static const std::vector<NumberedForm> forms = {
+        {"setmode", drv::kCmdSetMode, {&R::option, &R::aux1}, 1},
+        {"pixel", drv::kCmdPutPixel, {&R::x1, &R::y1, &R::colour}},
+        {"fill", drv::kCmdFillRect, {&R::x1, &R::y1, &R::x2, &R::y2, &R::colour}},
+        {"readblock", drv::kCmdReadBlock, {&R::x1, &R::y1, &R::x2, &R::y2, nullptr}},
+        {"writeblock", drv::kCmdWriteBlock, {&R::x1, &R::y1, &R::x2, &R::y2, nullptr}},
+        {"move",
+         drv::kCmdMoveBlock,
+         {&R::option, &R::x1, &R::y1, &R::x2, &R::y2, &R::aux1, &R::aux2}},
+        {"bitmap",
+         drv::kCmdPutBitmap,
+         {&R::option, &R::x1, &R::y1, &R::x2, &R::y2, &R::colour, &R::aux1},
+         0,
+         true},
+        {"upperset", drv::kCmdSelectUpperSet, {&R::option}},
+        {"palette", drv::kCmdPalette, {&R::colour, &R::aux1, &R::aux2, &R::aux3}, 0, false, 1},
+        {"cells", drv::kCmdFillCells, {&R::x1, &R::y1, &R::x2, &R::y2, &R::colour, &R::aux1}},
+    };
+    return forms;
+}
+
 class Runner {
   public:
     Runner(DriverBackend& backend, std::string& error) : backend_(backend), error_(error) {}
 
+    // Builds the line's request block and data, then calls the driver with them.
     bool run(const Line& line) {
         line_ = line.number;
-        const auto& w = line.words;
-        const std::string& name = w[0];
         drv::DriverRequest r{};
         r.data_segment = kDataSegment;
         std::vector<std::uint8_t> data;
-        std::vector<std::uint16_t> n;
-        auto numbers = [&](std::size_t count, std::size_t extra_max) {
-            if (w.size() < count + 1 || w.size() > count + 1 + extra_max) {
-                return fail("'" + name + "' takes " + std::to_string(count) + " numbers");
-            }
-            n.assign(count, 0);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!parse_number(w[i + 1], n[i])) {
-                    return fail("bad number '" + w[i + 1] + "'");
-                }
-            }
-            return true;
-        };
-        auto bytes_from = [&](std::size_t first) {
-            for (std::size_t i = first; i < w.size(); ++i) {
-                std::uint8_t b = 0;
-                if (!parse_byte(w[i], b)) {
-                    return fail("bad data byte '" + w[i] + "'");
-                }
-                data.push_back(b);
-            }
-            return true;
-        };
-        auto slot = [&](std::uint16_t s) {
-            if (s >= kSlotCount) {
-                return fail("buffer slot must be 0-5");
-            }
-            r.data_segment = kSlotSegments[s];
-            return true;
-        };
+        return build(line, r, data) && send(r, data);
+    }
 
-        if (name == "setmode") {
-            if (!numbers(1, 1)) {
-                return false;
+  private:
+    bool fail(const std::string& message) {
+        error_ = "line " + std::to_string(line_) + ": " + message;
+        return false;
+    }
+
+    bool build(const Line& line, drv::DriverRequest& r, std::vector<std::uint8_t>& data) {
+        const std::string& name = line.words[0];
+        for (const NumberedForm& form : numbered_forms()) {
+            if (form.name == name) {
+                return numbered(form, line.words, r, data);
             }
-            r.command = drv::kCmdSetMode;
-            r.option = n[0];
-            if (w.size() == 3 && !parse_number(w[2], r.aux1)) {
-                return fail("bad number '" + w[2] + "'");
-            }
-        } else if (name == "pixel") {
-            if (!numbers(3, 0)) {
-                return false;
-            }
-            r.command = drv::kCmdPutPixel;
-            r.x1 = n[0];
-            r.y1 = n[1];
-            r.colour = n[2];
-        } else if (name == "fill") {
-            if (!numbers(5, 0)) {
-                return false;
-            }
-            r.command = drv::kCmdFillRect;
-            r.x1 = n[0];
-            r.y1 = n[1];
-            r.x2 = n[2];
-            r.y2 = n[3];
-            r.colour = n[4];
-        } else if (name == "readblock" || name == "writeblock") {
-            if (!numbers(5, 0) || !slot(n[4])) {
-                return false;
-            }
-            r.command = name == "readblock" ? drv::kCmdReadBlock : drv::kCmdWriteBlock;
-            r.x1 = n[0];
-            r.y1 = n[1];
-            r.x2 = n[2];
-            r.y2 = n[3];
-        } else if (name == "move") {
-            if (!numbers(7, 0)) {
-                return false;
-            }
-            r.command = drv::kCmdMoveBlock;
-            r.option = n[0];
-            r.x1 = n[1];
-            r.y1 = n[2];
-            r.x2 = n[3];
-            r.y2 = n[4];
-            r.aux1 = n[5];
-            r.aux2 = n[6];
-        } else if (name == "bitmap") {
-            if (!numbers(7, 0xFFFF) || !bytes_from(8)) {
-                return false;
-            }
-            r.command = drv::kCmdPutBitmap;
-            r.option = n[0];
-            r.x1 = n[1];
-            r.y1 = n[2];
-            r.x2 = n[3];
-            r.y2 = n[4];
-            r.colour = n[5];
-            r.aux1 = n[6];
-        } else if (name == "pattern") {
-            if (w.size() != 33 || !bytes_from(1)) {
+        }
+        if (name == "pattern") {
+            if (line.words.size() != 33 || !bytes_from(line.words, 1, data)) {
                 return fail("'pattern' takes 32 data bytes");
             }
             r.command = drv::kCmdSetPattern;
-        } else if (name == "upperset") {
-            if (!numbers(1, 0)) {
-                return false;
-            }
-            r.command = drv::kCmdSelectUpperSet;
-            r.option = n[0];
-        } else if (name == "palette") {
-            if (!numbers(4, 0)) {
-                return false;
-            }
-            r.command = drv::kCmdPalette;
-            r.option = 1;
-            r.colour = n[0];
-            r.aux1 = n[1];
-            r.aux2 = n[2];
-            r.aux3 = n[3];
-        } else if (name == "text" || name == "styled" || name == "field") {
-            const std::size_t count = name == "field" ? 9 : 4;
-            if (!line.has_string || w.size() < count + 2 || w[count + 1] != "\"" ||
-                (name != "styled" && w.size() != count + 2)) {
-                return fail("'" + name + "' takes " + std::to_string(count) +
-                            " numbers and a quoted string");
-            }
-            n.assign(count, 0);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!parse_number(w[i + 1], n[i])) {
-                    return fail("bad number '" + w[i + 1] + "'");
-                }
-            }
-            data = line.string;
-            r.option = n[0];
-            r.x1 = n[1];
-            r.y1 = n[2];
-            if (name == "field") {
-                r.command = drv::kCmdDrawFieldText;
-                r.x2 = n[3];
-                r.y2 = n[4];
-                r.colour = n[5];
-                r.aux1 = n[6];
-                r.aux2 = n[7];
-                r.aux3 = n[8];
-            } else {
-                r.command = name == "text" ? drv::kCmdDrawCellText : drv::kCmdDrawStyledText;
-                r.colour = n[3];
-            }
-            if (name == "styled" && w.size() > count + 2) {
-                data.resize(kAttrsOffset);
-                if (!bytes_from(count + 2)) {
-                    return false;
-                }
-                r.attrs_offset = kAttrsOffset;
-                r.attrs_segment = kDataSegment;
-            }
-        } else if (name == "cells") {
-            if (!numbers(6, 0)) {
-                return false;
-            }
-            r.command = drv::kCmdFillCells;
-            r.x1 = n[0];
-            r.y1 = n[1];
-            r.x2 = n[2];
-            r.y2 = n[3];
-            r.colour = n[4];
-            r.aux1 = n[5];
-        } else if (name == "request") {
-            if (!generic(w, r, data)) {
-                return false;
-            }
-        } else {
-            return fail("unknown request '" + name + "'");
+            return true;
         }
+        if (name == "text" || name == "styled" || name == "field") {
+            return text(line, r, data);
+        }
+        if (name == "request") {
+            return generic(line.words, r, data);
+        }
+        return fail("unknown request '" + name + "'");
+    }
 
+    bool send(const drv::DriverRequest& r, const std::vector<std::uint8_t>& data) {
         if (!data.empty()) {
             backend_.write_memory(kDataSegment, 0, data);
         }
@@ -357,10 +259,86 @@ class Runner {
         return true;
     }
 
-  private:
-    bool fail(const std::string& message) {
-        error_ = "line " + std::to_string(line_) + ": " + message;
-        return false;
+    bool numbered(const NumberedForm& form, const std::vector<std::string>& w,
+                  drv::DriverRequest& r, std::vector<std::uint8_t>& data) {
+        const std::size_t required = form.fields.size() - form.optional;
+        const std::size_t most = form.data_bytes ? 0xFFFF : form.optional;
+        if (w.size() < required + 1 || w.size() > required + 1 + most) {
+            return fail("'" + w[0] + "' takes " + std::to_string(required) + " numbers");
+        }
+        r.command = form.command;
+        r.option = form.fixed_option;
+        const std::size_t given = std::min(form.fields.size(), w.size() - 1);
+        for (std::size_t i = 0; i < given; ++i) {
+            std::uint16_t value = 0;
+            if (!parse_number(w[i + 1], value)) {
+                return fail("bad number '" + w[i + 1] + "'");
+            }
+            if (form.fields[i] != nullptr) {
+                r.*(form.fields[i]) = value;
+            } else if (value >= kSlotCount) {
+                return fail("buffer slot must be 0-5");
+            } else {
+                r.data_segment = kSlotSegments[value];
+            }
+        }
+        return !form.data_bytes || bytes_from(w, form.fields.size() + 1, data);
+    }
+
+    // DrawCellText, DrawStyledText and DrawFieldText: numbers, the quoted string, and for
+    // DrawStyledText the attribute bytes.
+    bool text(const Line& line, drv::DriverRequest& r, std::vector<std::uint8_t>& data) {
+        const auto& w = line.words;
+        const std::string& name = w[0];
+        const std::size_t count = name == "field" ? 9 : 4;
+        if (!line.has_string || w.size() < count + 2 || w[count + 1] != "\"" ||
+            (name != "styled" && w.size() != count + 2)) {
+            return fail("'" + name + "' takes " + std::to_string(count) +
+                        " numbers and a quoted string");
+        }
+        std::vector<std::uint16_t> n(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!parse_number(w[i + 1], n[i])) {
+                return fail("bad number '" + w[i + 1] + "'");
+            }
+        }
+        data = line.string;
+        r.option = n[0];
+        r.x1 = n[1];
+        r.y1 = n[2];
+        if (name == "field") {
+            r.command = drv::kCmdDrawFieldText;
+            r.x2 = n[3];
+            r.y2 = n[4];
+            r.colour = n[5];
+            r.aux1 = n[6];
+            r.aux2 = n[7];
+            r.aux3 = n[8];
+        } else {
+            r.command = name == "text" ? drv::kCmdDrawCellText : drv::kCmdDrawStyledText;
+            r.colour = n[3];
+        }
+        if (name == "styled" && w.size() > count + 2) {
+            data.resize(kAttrsOffset);
+            if (!bytes_from(w, count + 2, data)) {
+                return false;
+            }
+            r.attrs_offset = kAttrsOffset;
+            r.attrs_segment = kDataSegment;
+        }
+        return true;
+    }
+
+    bool bytes_from(const std::vector<std::string>& w, std::size_t first,
+                    std::vector<std::uint8_t>& data) {
+        for (std::size_t i = first; i < w.size(); ++i) {
+            std::uint8_t b = 0;
+            if (!parse_byte(w[i], b)) {
+                return fail("bad data byte '" + w[i] + "'");
+            }
+            data.push_back(b);
+        }
+        return true;
     }
 
     bool generic(const std::vector<std::string>& w, drv::DriverRequest& r,

@@ -68,7 +68,7 @@ class X86Backend final : public DriverBackend {
 std::unique_ptr<DriverBackend> make_image_backend(std::string_view name,
                                                   const std::string& image_path) {
     if (name == "drvv7") {
-        return std::make_unique<X86Backend>(vga::Model::Vga, false, image_path);
+        return std::make_unique<X86Backend>(vga::Model::VgaV7, false, image_path);
     }
     if (name == "drvega") {
         return std::make_unique<X86Backend>(vga::Model::Ega, false, image_path);

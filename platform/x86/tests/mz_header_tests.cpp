@@ -69,7 +69,7 @@ const ImageCase images[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Mz, MzImageFile, ::testing::ValuesIn(images),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(MzHeader, SizeFieldsAtPageBoundaries) {
     // A file of exactly two pages has a full last page, recorded as 0.

@@ -274,6 +274,6 @@ TEST_P(X86AiDifferential, ImageMatchesHostedBuild) {
 }
 
 INSTANTIATE_TEST_SUITE_P(X86Ai, X86AiDifferential, ::testing::ValuesIn(sequences()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -139,7 +139,7 @@ struct DriverCase {
 };
 
 const DriverCase drivers[] = {
-    {"drvv7", "drvv7", OMBREL_DRVV7_IMAGE, vga::Model::Vga},
+    {"drvv7", "drvv7", OMBREL_DRVV7_IMAGE, vga::Model::VgaV7},
     {"drvega", "drvega", OMBREL_DRVEGA_IMAGE, vga::Model::Ega},
     {"drvega_on_vga", "drvega", OMBREL_DRVEGA_IMAGE, vga::Model::Vga},
 };

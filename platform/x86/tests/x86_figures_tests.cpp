@@ -52,11 +52,11 @@ TEST_P(X86Figures, FullScreenFillRect) {
 }
 
 const FigureCase figures[] = {
-    {"drvv7", OMBREL_DRVV7_IMAGE, vga::Model::Vga, 1024, 768},
+    {"drvv7", OMBREL_DRVV7_IMAGE, vga::Model::VgaV7, 1024, 768},
     {"drvega", OMBREL_DRVEGA_IMAGE, vga::Model::Ega, 640, 350},
 };
 
 INSTANTIATE_TEST_SUITE_P(X86, X86Figures, ::testing::ValuesIn(figures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -1,0 +1,5 @@
+set(STACK 2048)
+set(PUSHED 52)
+set(GRAPH recursion)
+set(STATUS 1)
+set(EXPECT "no bound: recursion through void walk\\(\\)")

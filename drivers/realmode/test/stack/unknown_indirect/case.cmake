@@ -1,0 +1,5 @@
+set(STACK 2048)
+set(PUSHED 52)
+set(GRAPH unknown_indirect)
+set(STATUS 1)
+set(EXPECT "makes an indirect call with no known target")
