@@ -345,6 +345,190 @@ template <bool Sound> LoopEnd decode_loop(Decoder& d) {
     }
 }
 
+#if !OMBREL_DOS
+void store_le64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Codes 256 and 257 carry a length no string has, so that the short-string
+// test sends them on to the codes' own handling.
+constexpr uint16_t length_special = 0xFFFF;
+
+void start_wide(std::span<LzwWideEntry> wide) {
+    for (unsigned literal = 0; literal < lzw_first_kept; ++literal)
+        wide[literal] = {literal, 0, 1, static_cast<uint8_t>(literal)};
+    wide[code_clear] = wide[code_end] = {0, 0, length_special, 0};
+}
+
+// The sound loop over the wide table. Every code below next_code is an entry
+// of this stream (or a literal, or 256 or 257), so its exact length and its
+// last bytes are read from one entry and a string of up to 8 bytes is one
+// store. The narrow table's links and last bytes are kept beside, for the
+// block boundaries and for the loop that takes over when the stream turns out
+// damaged (the same hand-over as the narrow sound loop's).
+LoopEnd decode_wide(Decoder& d, LzwWideEntry* wide) {
+    const Table table = d.table;
+    uint8_t* out = d.out;
+    const uint8_t* in = d.in;
+    uint64_t bits = d.bits;
+    unsigned bit_count = d.bit_count;
+    unsigned width = d.width;
+    unsigned max_code = d.max_code;
+    unsigned next_code = d.next_code;
+    unsigned old_code = d.old_code;
+    uint8_t fin_char = d.fin_char;
+    // The entry of old_code, or its literal.
+    LzwWideEntry old = wide[old_code];
+
+    auto save = [&] {
+        d.out = out;
+        d.in = in;
+        d.bits = bits;
+        d.bit_count = bit_count;
+        d.width = width;
+        d.max_code = max_code;
+        d.next_code = next_code;
+        d.old_code = old_code;
+        d.old_length = old.length;
+        d.fin_char = fin_char;
+    };
+    auto load = [&] {
+        out = d.out;
+        in = d.in;
+        bits = d.bits;
+        bit_count = d.bit_count;
+    };
+    // Takes the next code into `code`; false when the input ran out first.
+    // The bit buffer is topped up before every code while 8 bytes are left.
+    auto next = [&](unsigned& code) __attribute__((always_inline)) {
+        if (d.in_end - in >= 8) [[likely]] {
+            bits |= load_le64(in) << bit_count;
+            in += (63 - bit_count) >> 3;
+            bit_count |= 56;
+        } else if (bit_count < width) {
+            save();
+            bool more = refill_slow(d, width);
+            load();
+            if (!more)
+                return false;
+        }
+        code = static_cast<unsigned>(bits) & ((1u << width) - 1);
+        bits >>= width;
+        bit_count -= width;
+        return true;
+    };
+    // Makes entry next_code: the previous string and `b`.
+    auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
+        unsigned kept = old.length & 7; // bytes of old's tail; 0 when it is full
+        uint64_t tail = (old.tail & ((uint64_t{1} << 8 * kept) - 1)) | uint64_t{b} << 8 * kept;
+        wide[next_code] = {tail, static_cast<uint16_t>(kept ? old.head : old_code),
+                           static_cast<uint16_t>(old.length + 1), fin_char};
+        table.links[next_code] = static_cast<uint16_t>(old_code);
+        table.suffixes()[next_code] = b;
+    };
+
+    for (;;) {
+        unsigned code;
+        if (!next(code)) {
+            save();
+            return {Loop::stop, LzwStop::input_ended};
+        }
+        // The entry about to be made, or one beyond it, is the previous
+        // string and its own first byte: made now and written as any entry.
+        bool made = code >= next_code;
+        unsigned string_code = code;
+        if (made) [[unlikely]] {
+            make_entry(fin_char);
+            string_code = next_code;
+        }
+        const LzwWideEntry e = wide[string_code];
+        auto room = static_cast<size_t>(d.block_end - out);
+        if (e.length <= 8 && room >= 8) [[likely]] {
+            store_le64(out, e.tail);
+            out += e.length;
+        } else if (e.length == length_special) {
+            if (code == code_end) {
+                save();
+                return {Loop::stop, LzwStop::end_code};
+            }
+            width = 9;
+            max_code = 512;
+            next_code = first_entry;
+            // The code after a clear is taken as a literal, whatever it is.
+            if (!next(code)) {
+                save();
+                return {Loop::stop, LzwStop::input_ended};
+            }
+            old_code = code;
+            fin_char = static_cast<uint8_t>(code);
+            if (out == d.block_end) {
+                d.output.block(d.block);
+                out = d.block.data();
+            }
+            *out++ = fin_char;
+            if (code >= lzw_first_kept) {
+                old = {fin_char, 0, 1, fin_char};
+                save();
+                return {Loop::distrust, {}};
+            }
+            old = wide[code];
+            continue;
+        } else if (e.length > lzw_longest_string) {
+            save();
+            return {Loop::stop, LzwStop::string_too_long};
+        } else if (e.length + 8u <= room) {
+            // 8 bytes a step from the last, each step one link back.
+            uint8_t* dest = out + ((e.length - 1u) & ~7u);
+            store_le64(dest, e.tail);
+            for (unsigned link = e.head; dest != out; link = wide[link].head) {
+                dest -= 8;
+                store_le64(dest, wide[link].tail);
+            }
+            out += e.length;
+        } else if (e.length <= room) {
+            // The end of the block: exact, byte by byte.
+            uint8_t* dest = out + e.length - 1;
+            unsigned walk = string_code;
+            while (walk >= lzw_first_kept) {
+                *dest-- = table.suffix(walk);
+                walk = table.prefix(walk);
+            }
+            *dest = static_cast<uint8_t>(walk);
+            out += e.length;
+        } else {
+            save();
+            write_across_blocks(d, string_code, e.length, false, 0);
+            load();
+        }
+
+        if (!made && next_code <= last_entry)
+            make_entry(e.first);
+        old = e;
+        fin_char = e.first;
+        old_code = code;
+        ++next_code;
+        if (next_code >= max_code) [[unlikely]] {
+            if (width < widest) {
+                ++width;
+                // Past 13 bits the counter only matters when it runs round.
+                max_code = width < widest ? max_code * 2 : 0x10000;
+            } else {
+                next_code = 0;
+                save();
+                return {Loop::distrust, {}};
+            }
+        }
+        // A code beyond the entry just made leaves old_code without one.
+        if (code != string_code) [[unlikely]] {
+            save();
+            return {Loop::distrust, {}};
+        }
+    }
+}
+#endif
+
 } // namespace
 
 LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, LzwOutput& output) {
@@ -377,7 +561,15 @@ LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, 
         .fin_char = carry.fin_char,
     };
     bool sound = carry.old_code < lzw_first_kept && carry.fin_char == carry.old_code;
-    LoopEnd end = sound ? decode_loop<true>(d) : LoopEnd{Loop::distrust, {}};
+    LoopEnd end{Loop::distrust, {}};
+#if !OMBREL_DOS
+    if (sound && !memory.wide.empty()) {
+        start_wide(memory.wide);
+        end = decode_wide(d, memory.wide.data());
+    } else
+#endif
+        if (sound)
+        end = decode_loop<true>(d);
     if (end.loop == Loop::distrust)
         end = decode_loop<false>(d);
     carry.old_code = static_cast<uint16_t>(d.old_code);
@@ -385,11 +577,24 @@ LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, 
     return {end.stop, static_cast<size_t>(d.out - memory.block.data())};
 }
 
-LzwHostMemory::LzwHostMemory(size_t block_size, size_t window_size)
-    : table(lzw_table_words), lengths(lzw_table_entries), block(block_size), window(window_size) {}
+std::span<LzwWideEntry> lzw_wide_table([[maybe_unused]] std::vector<LzwWideEntry>& storage) {
+#if OMBREL_DOS
+    return {};
+#else
+    if (storage.empty())
+        storage.resize(lzw_codes);
+    return storage;
+#endif
+}
+
+LzwHostMemory::LzwHostMemory(size_t block_size, size_t window_size, LzwTable kind)
+    : table(lzw_table_words), lengths(lzw_table_entries), block(block_size), window(window_size) {
+    if (kind == LzwTable::wide)
+        lzw_wide_table(wide);
+}
 
 LzwMemory LzwHostMemory::memory() {
-    return {table, lengths, block, window};
+    return {table, lengths, block, window, wide};
 }
 
 size_t LzwSpanInput::read(std::span<uint8_t> into) {
