@@ -352,37 +352,62 @@ void store_le64(uint8_t* p, uint64_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// Codes 256 and 257 carry a length no string has, so that the short-string
-// test sends them on to the codes' own handling.
+// The length the wide table records for codes 256 and 257, and for a string
+// longer than lzw_longest_string: none fits in a block, so the one test of
+// room sends them all to their own handling.
 constexpr uint16_t length_special = 0xFFFF;
 
-void start_wide(std::span<LzwWideEntry> wide) {
-    for (unsigned literal = 0; literal < lzw_first_kept; ++literal)
-        wide[literal] = {literal, 0, 1, static_cast<uint8_t>(literal)};
-    wide[code_clear] = wide[code_end] = {0, 0, length_special, 0};
+void start_wide(LzwWideTable& wide) {
+    for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
+        wide.tails[literal] = literal;
+        wide.lengths[literal] = 1;
+        wide.prefixes[literal] = static_cast<uint16_t>(literal);
+        wide.suffixes[literal] = static_cast<uint8_t>(literal);
+    }
+    wide.lengths[code_clear] = wide.lengths[code_end] = length_special;
 }
 
-// The sound loop over the wide table. Every code below next_code is an entry
-// of this stream (or a literal, or 256 or 257), so its exact length and its
-// last bytes are read from one entry and a string of up to 8 bytes is one
-// store. The narrow table's links and last bytes are kept beside, for the
-// block boundaries and for the loop that takes over when the stream turns out
-// damaged (the same hand-over as the narrow sound loop's).
-LoopEnd decode_wide(Decoder& d, LzwWideEntry* wide) {
-    const Table table = d.table;
+// Writes `bytes` at d.out, each full block going out before the byte after
+// it is stored.
+[[gnu::noinline]] void put_across_blocks(Decoder& d, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        if (d.out == d.block_end) {
+            d.output.block(d.block);
+            d.out = d.block.data();
+        }
+        size_t n = std::min<size_t>(count, d.block_end - d.out);
+        std::memcpy(d.out, bytes, n);
+        d.out += n;
+        bytes += n;
+        count -= n;
+    }
+}
+
+// The sound loop over the wide table. Every code below next_code is a literal,
+// 256, 257 or an entry of this stream, so one length and one tail give a
+// string of up to 8 bytes in one store, a longer one 8 bytes a link. Where
+// the narrow sound loop would hand over to the loop that walks every string,
+// this one does, with the narrow table as that loop would have found it.
+//
+// A string's tail holds zeros above its last byte, so that the entry after
+// it is made by one OR.
+LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     uint8_t* out = d.out;
+    uint8_t* const block_end = d.block_end;
     const uint8_t* in = d.in;
     uint64_t bits = d.bits;
     unsigned bit_count = d.bit_count;
     unsigned width = d.width;
+    unsigned mask = (1u << width) - 1;
     unsigned max_code = d.max_code;
     unsigned next_code = d.next_code;
     unsigned old_code = d.old_code;
     uint8_t fin_char = d.fin_char;
-    // The entry of old_code, or its literal.
-    LzwWideEntry old = wide[old_code];
+    // Entries first_entry up to this one were made in this stream.
+    unsigned made_top = first_entry;
+    uint8_t scratch[lzw_longest_string + 8];
 
-    auto save = [&] {
+    auto stop = [&](Loop loop, LzwStop why) {
         d.out = out;
         d.in = in;
         d.bits = bits;
@@ -391,140 +416,133 @@ LoopEnd decode_wide(Decoder& d, LzwWideEntry* wide) {
         d.max_code = max_code;
         d.next_code = next_code;
         d.old_code = old_code;
-        d.old_length = old.length;
         d.fin_char = fin_char;
+        d.old_length = 1;
+        if (loop == Loop::distrust) {
+            if (old_code < lzw_codes)
+                d.old_length = wide.lengths[old_code];
+            unsigned top = std::min(std::max(made_top, next_code), lzw_codes);
+            for (unsigned code = first_entry; code < top; ++code) {
+                d.table.links[code] = wide.prefixes[code];
+                d.table.suffixes()[code] = wide.suffixes[code];
+            }
+        }
+        return LoopEnd{loop, why};
     };
-    auto load = [&] {
-        out = d.out;
+    // Takes more input through the narrow loop's slow path; false when it has ended.
+    auto refill = [&] {
+        d.in = in;
+        d.bits = bits;
+        d.bit_count = bit_count;
+        bool more = refill_slow(d, width);
         in = d.in;
         bits = d.bits;
         bit_count = d.bit_count;
+        return more;
     };
-    // Takes the next code into `code`; false when the input ran out first.
-    // The bit buffer is topped up before every code while 8 bytes are left.
-    auto next = [&](unsigned& code) __attribute__((always_inline)) {
+    auto put_aside = [&](const uint8_t* bytes, size_t count) {
+        d.out = out;
+        put_across_blocks(d, bytes, count);
+        out = d.out;
+    };
+    // Makes entry next_code: the string of old_code and `b`.
+    auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
+        unsigned old_length = wide.lengths[old_code];
+        unsigned kept = old_length & 7; // bytes in the old tail; 0 when it is full
+        uint64_t tail = kept ? wide.tails[old_code] : 0;
+        wide.tails[next_code] = tail | uint64_t{b} << 8 * kept;
+        wide.heads[next_code] = static_cast<uint16_t>(kept ? wide.heads[old_code] : old_code);
+        wide.lengths[next_code] = old_length < lzw_longest_string
+                                      ? static_cast<uint16_t>(old_length + 1)
+                                      : length_special;
+        wide.prefixes[next_code] = static_cast<uint16_t>(old_code);
+        wide.suffixes[next_code] = b;
+    };
+
+    for (;;) {
         if (d.in_end - in >= 8) [[likely]] {
             bits |= load_le64(in) << bit_count;
             in += (63 - bit_count) >> 3;
             bit_count |= 56;
-        } else if (bit_count < width) {
-            save();
-            bool more = refill_slow(d, width);
-            load();
-            if (!more)
-                return false;
+        } else if (bit_count < width && !refill()) {
+            return stop(Loop::stop, LzwStop::input_ended);
         }
-        code = static_cast<unsigned>(bits) & ((1u << width) - 1);
+        unsigned code = static_cast<unsigned>(bits) & mask;
         bits >>= width;
         bit_count -= width;
-        return true;
-    };
-    // Makes entry next_code: the previous string and `b`.
-    auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
-        unsigned kept = old.length & 7; // bytes of old's tail; 0 when it is full
-        uint64_t tail = (old.tail & ((uint64_t{1} << 8 * kept) - 1)) | uint64_t{b} << 8 * kept;
-        wide[next_code] = {tail, static_cast<uint16_t>(kept ? old.head : old_code),
-                           static_cast<uint16_t>(old.length + 1), fin_char};
-        table.links[next_code] = static_cast<uint16_t>(old_code);
-        table.suffixes()[next_code] = b;
-    };
 
-    for (;;) {
-        unsigned code;
-        if (!next(code)) {
-            save();
-            return {Loop::stop, LzwStop::input_ended};
-        }
         // The entry about to be made, or one beyond it, is the previous
         // string and its own first byte: made now and written as any entry.
-        bool made = code >= next_code;
         unsigned string_code = code;
+        bool made = code >= next_code;
         if (made) [[unlikely]] {
             make_entry(fin_char);
             string_code = next_code;
         }
-        const LzwWideEntry e = wide[string_code];
-        auto room = static_cast<size_t>(d.block_end - out);
-        if (e.length <= 8 && room >= 8) [[likely]] {
-            store_le64(out, e.tail);
-            out += e.length;
-        } else if (e.length == length_special) {
-            if (code == code_end) {
-                save();
-                return {Loop::stop, LzwStop::end_code};
+        unsigned length = wide.lengths[string_code];
+        uint8_t* dest = out;
+        if (length + 8 > static_cast<size_t>(block_end - out)) [[unlikely]] {
+            if (length == length_special) {
+                if (code == code_end)
+                    return stop(Loop::stop, LzwStop::end_code);
+                if (code != code_clear)
+                    return stop(Loop::stop, LzwStop::string_too_long);
+                made_top = std::max(made_top, next_code);
+                width = 9;
+                mask = (1u << width) - 1;
+                max_code = 512;
+                next_code = first_entry;
+                // The code after a clear is taken as a literal, whatever it is.
+                if (bit_count < width && !refill())
+                    return stop(Loop::stop, LzwStop::input_ended);
+                old_code = static_cast<unsigned>(bits) & mask;
+                bits >>= width;
+                bit_count -= width;
+                fin_char = static_cast<uint8_t>(old_code);
+                put_aside(&fin_char, 1);
+                if (old_code >= lzw_first_kept)
+                    return stop(Loop::distrust, {});
+                continue;
             }
-            width = 9;
-            max_code = 512;
-            next_code = first_entry;
-            // The code after a clear is taken as a literal, whatever it is.
-            if (!next(code)) {
-                save();
-                return {Loop::stop, LzwStop::input_ended};
-            }
-            old_code = code;
-            fin_char = static_cast<uint8_t>(code);
-            if (out == d.block_end) {
-                d.output.block(d.block);
-                out = d.block.data();
-            }
-            *out++ = fin_char;
-            if (code >= lzw_first_kept) {
-                old = {fin_char, 0, 1, fin_char};
-                save();
-                return {Loop::distrust, {}};
-            }
-            old = wide[code];
-            continue;
-        } else if (e.length > lzw_longest_string) {
-            save();
-            return {Loop::stop, LzwStop::string_too_long};
-        } else if (e.length + 8u <= room) {
-            // 8 bytes a step from the last, each step one link back.
-            uint8_t* dest = out + ((e.length - 1u) & ~7u);
-            store_le64(dest, e.tail);
-            for (unsigned link = e.head; dest != out; link = wide[link].head) {
-                dest -= 8;
-                store_le64(dest, wide[link].tail);
-            }
-            out += e.length;
-        } else if (e.length <= room) {
-            // The end of the block: exact, byte by byte.
-            uint8_t* dest = out + e.length - 1;
-            unsigned walk = string_code;
-            while (walk >= lzw_first_kept) {
-                *dest-- = table.suffix(walk);
-                walk = table.prefix(walk);
-            }
-            *dest = static_cast<uint8_t>(walk);
-            out += e.length;
-        } else {
-            save();
-            write_across_blocks(d, string_code, e.length, false, 0);
-            load();
+            // Near the end of the block: the string goes to the side first.
+            dest = scratch;
         }
+        // 8 bytes a step from the last, each step one link back.
+        uint8_t* step = dest + ((length - 1) & ~7u);
+        uint64_t chunk = wide.tails[string_code];
+        store_le64(step, chunk);
+        for (unsigned link = string_code; step != dest;) {
+            link = wide.heads[link];
+            step -= 8;
+            chunk = wide.tails[link];
+            store_le64(step, chunk);
+        }
+        auto first = static_cast<uint8_t>(chunk);
+        if (dest == out) [[likely]]
+            out += length;
+        else
+            put_aside(scratch, length);
 
-        if (!made && next_code <= last_entry)
-            make_entry(e.first);
-        old = e;
-        fin_char = e.first;
+        if (!made) [[likely]] {
+            if (next_code <= last_entry)
+                make_entry(first);
+        }
+        fin_char = first;
         old_code = code;
         ++next_code;
         if (next_code >= max_code) [[unlikely]] {
-            if (width < widest) {
-                ++width;
-                // Past 13 bits the counter only matters when it runs round.
-                max_code = width < widest ? max_code * 2 : 0x10000;
-            } else {
+            if (width == widest) {
                 next_code = 0;
-                save();
-                return {Loop::distrust, {}};
+                return stop(Loop::distrust, {});
             }
+            ++width;
+            mask = (1u << width) - 1;
+            // Past 13 bits the counter only matters when it runs round.
+            max_code = width < widest ? max_code * 2 : 0x10000;
         }
         // A code beyond the entry just made leaves old_code without one.
-        if (code != string_code) [[unlikely]] {
-            save();
-            return {Loop::distrust, {}};
-        }
+        if (made && code != string_code) [[unlikely]]
+            return stop(Loop::distrust, {});
     }
 }
 #endif
@@ -563,9 +581,9 @@ LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, 
     bool sound = carry.old_code < lzw_first_kept && carry.fin_char == carry.old_code;
     LoopEnd end{Loop::distrust, {}};
 #if !OMBREL_DOS
-    if (sound && !memory.wide.empty()) {
-        start_wide(memory.wide);
-        end = decode_wide(d, memory.wide.data());
+    if (sound && memory.wide) {
+        start_wide(*memory.wide);
+        end = decode_wide(d, *memory.wide);
     } else
 #endif
         if (sound)
@@ -577,13 +595,13 @@ LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, 
     return {end.stop, static_cast<size_t>(d.out - memory.block.data())};
 }
 
-std::span<LzwWideEntry> lzw_wide_table([[maybe_unused]] std::vector<LzwWideEntry>& storage) {
+LzwWideTable* lzw_wide_table([[maybe_unused]] std::vector<LzwWideTable>& storage) {
 #if OMBREL_DOS
-    return {};
+    return nullptr;
 #else
     if (storage.empty())
-        storage.resize(lzw_codes);
-    return storage;
+        storage.resize(1);
+    return storage.data();
 #endif
 }
 
@@ -594,7 +612,7 @@ LzwHostMemory::LzwHostMemory(size_t block_size, size_t window_size, LzwTable kin
 }
 
 LzwMemory LzwHostMemory::memory() {
-    return {table, lengths, block, window, wide};
+    return {table, lengths, block, window, wide.empty() ? nullptr : wide.data()};
 }
 
 size_t LzwSpanInput::read(std::span<uint8_t> into) {

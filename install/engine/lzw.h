@@ -30,16 +30,20 @@ inline constexpr unsigned lzw_longest_string = 3999;
 // walking it.
 inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 
-// The hosted build's wider table, one entry a code beside the narrow one: the
-// last 1 to 8 bytes of the string (as many as its length leaves over a
-// multiple of 8), the code of the string before them, the exact length and
-// the first byte. A string is then written 8 bytes a step. INSTALL.EXE keeps
-// the narrow table alone, which fits its DOS memory; both give the same bytes.
-struct LzwWideEntry {
-    uint64_t tail; // little-endian: the string's bytes in order from the lowest
-    uint16_t head;
-    uint16_t length;
-    uint8_t first;
+// The hosted build's wider table, beside the narrow one: per code the last 1
+// to 8 bytes of its string (as many as its length leaves over a multiple of
+// 8, little-endian from the lowest byte), the code of the string before them
+// and the length, so that a string is written 8 bytes a step. INSTALL.EXE
+// keeps the narrow table alone, which fits its DOS memory; both give the same
+// bytes, damaged streams included.
+// The narrow table's links and last bytes are kept here too, and given to it
+// when a damaged stream needs them.
+struct LzwWideTable {
+    uint64_t tails[lzw_codes];
+    uint16_t heads[lzw_codes];
+    uint16_t lengths[lzw_codes];
+    uint16_t prefixes[lzw_codes];
+    uint8_t suffixes[lzw_codes];
 };
 
 struct LzwMemory {
@@ -47,14 +51,14 @@ struct LzwMemory {
     std::span<uint8_t> lengths; // lzw_table_entries
     std::span<uint8_t> block;   // the output block; its size is the block size
     std::span<uint8_t> window;  // where input is read to
-    // lzw_codes entries, or none: the narrow table alone. It needs no clearing,
-    // and INSTALL.EXE's decoder does without it.
-    std::span<LzwWideEntry> wide = {};
+    // Or none: the narrow table alone. It needs no clearing, and INSTALL.EXE's
+    // decoder does without it.
+    LzwWideTable* wide = nullptr;
 };
 
 // The wide table of a hosted build, made the first time it is asked for;
 // none in INSTALL.EXE, whose memory is DOS's.
-std::span<LzwWideEntry> lzw_wide_table(std::vector<LzwWideEntry>& storage);
+LzwWideTable* lzw_wide_table(std::vector<LzwWideTable>& storage);
 
 // What one stream leaves for the next: a stream that does not open with a
 // clear code continues from the previous code and its first byte.
@@ -130,7 +134,7 @@ struct LzwHostMemory {
 
     std::vector<uint16_t> table;
     std::vector<uint8_t> lengths, block, window;
-    std::vector<LzwWideEntry> wide; // empty for the narrow table
+    std::vector<LzwWideTable> wide; // empty for the narrow table
 };
 
 // A whole stream held in memory, expanded into `out` (the last block
