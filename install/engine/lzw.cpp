@@ -383,6 +383,22 @@ void start_wide(LzwWideTable& wide) {
     }
 }
 
+// Writes the string of `code` (`length` bytes) at d.out, across the end of
+// the block; returns its first byte.
+[[gnu::noinline]] uint8_t write_wide_across_blocks(Decoder& d, const LzwWideTable& wide,
+                                                   unsigned code, unsigned length) {
+    uint8_t string[lzw_longest_string + 8];
+    uint8_t* step = string + ((length - 1) & ~7u);
+    store_le64(step, wide.tails[code]);
+    while (step != string) {
+        code = wide.heads[code];
+        step -= 8;
+        store_le64(step, wide.tails[code]);
+    }
+    put_across_blocks(d, string, length);
+    return string[0];
+}
+
 // The sound loop over the wide table. Every code below next_code is a literal,
 // 256, 257 or an entry of this stream, so one length and one tail give a
 // string of up to 8 bytes in one store, a longer one 8 bytes a link. Where
@@ -405,7 +421,6 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     uint8_t fin_char = d.fin_char;
     // Entries first_entry up to this one were made in this stream.
     unsigned made_top = first_entry;
-    uint8_t scratch[lzw_longest_string + 8];
 
     auto stop = [&](Loop loop, LzwStop why) {
         d.out = out;
@@ -440,11 +455,6 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         bit_count = d.bit_count;
         return more;
     };
-    auto put_aside = [&](const uint8_t* bytes, size_t count) {
-        d.out = out;
-        put_across_blocks(d, bytes, count);
-        out = d.out;
-    };
     // Makes entry next_code: the string of old_code and `b`.
     auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
         unsigned old_length = wide.lengths[old_code];
@@ -459,13 +469,29 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         wide.suffixes[next_code] = b;
     };
 
+    // Counts the code just decoded; true when the counter runs round.
+    auto count_code = [&] __attribute__((always_inline)) {
+        ++next_code;
+        if (next_code >= max_code) [[unlikely]] {
+            if (width == widest)
+                return true;
+            ++width;
+            mask = (1u << width) - 1;
+            // Past 13 bits the counter only matters when it runs round.
+            max_code = width < widest ? max_code * 2 : 0x10000;
+        }
+        return false;
+    };
+
     for (;;) {
-        if (d.in_end - in >= 8) [[likely]] {
-            bits |= load_le64(in) << bit_count;
-            in += (63 - bit_count) >> 3;
-            bit_count |= 56;
-        } else if (bit_count < width && !refill()) {
-            return stop(Loop::stop, LzwStop::input_ended);
+        if (bit_count < width) {
+            if (d.in_end - in >= 8) [[likely]] {
+                bits |= load_le64(in) << bit_count;
+                in += (63 - bit_count) >> 3;
+                bit_count |= 56;
+            } else if (!refill()) {
+                return stop(Loop::stop, LzwStop::input_ended);
+            }
         }
         unsigned code = static_cast<unsigned>(bits) & mask;
         bits >>= width;
@@ -480,69 +506,67 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             string_code = next_code;
         }
         unsigned length = wide.lengths[string_code];
-        uint8_t* dest = out;
-        if (length + 8 > static_cast<size_t>(block_end - out)) [[unlikely]] {
-            if (length == length_special) {
-                if (code == code_end)
-                    return stop(Loop::stop, LzwStop::end_code);
-                if (code != code_clear)
-                    return stop(Loop::stop, LzwStop::string_too_long);
-                made_top = std::max(made_top, next_code);
-                width = 9;
-                mask = (1u << width) - 1;
-                max_code = 512;
-                next_code = first_entry;
-                // The code after a clear is taken as a literal, whatever it is.
-                if (bit_count < width && !refill())
-                    return stop(Loop::stop, LzwStop::input_ended);
-                old_code = static_cast<unsigned>(bits) & mask;
-                bits >>= width;
-                bit_count -= width;
-                fin_char = static_cast<uint8_t>(old_code);
-                put_aside(&fin_char, 1);
-                if (old_code >= lzw_first_kept)
-                    return stop(Loop::distrust, {});
-                continue;
-            }
-            // Near the end of the block: the string goes to the side first.
-            dest = scratch;
-        }
-        // 8 bytes a step from the last, each step one link back.
-        uint8_t* step = dest + ((length - 1) & ~7u);
-        uint64_t chunk = wide.tails[string_code];
-        store_le64(step, chunk);
-        for (unsigned link = string_code; step != dest;) {
-            link = wide.heads[link];
-            step -= 8;
-            chunk = wide.tails[link];
+        uint8_t first;
+        if (length + 8 <= static_cast<size_t>(block_end - out)) [[likely]] {
+            // 8 bytes a step from the last, each step one link back.
+            uint8_t* step = out + ((length - 1) & ~7u);
+            uint64_t chunk = wide.tails[string_code];
             store_le64(step, chunk);
-        }
-        auto first = static_cast<uint8_t>(chunk);
-        if (dest == out) [[likely]]
+            for (unsigned link = string_code; step != out;) {
+                link = wide.heads[link];
+                step -= 8;
+                chunk = wide.tails[link];
+                store_le64(step, chunk);
+            }
+            first = static_cast<uint8_t>(chunk);
             out += length;
-        else
-            put_aside(scratch, length);
+        } else if (length != length_special) {
+            // Near the end of the block.
+            d.out = out;
+            first = write_wide_across_blocks(d, wide, string_code, length);
+            out = d.out;
+        } else if (code == code_end) {
+            return stop(Loop::stop, LzwStop::end_code);
+        } else if (code != code_clear) {
+            return stop(Loop::stop, LzwStop::string_too_long);
+        } else {
+            made_top = std::max(made_top, next_code);
+            width = 9;
+            mask = (1u << width) - 1;
+            max_code = 512;
+            next_code = first_entry;
+            // The code after a clear is taken as a literal, whatever it is.
+            if (bit_count < width && !refill())
+                return stop(Loop::stop, LzwStop::input_ended);
+            old_code = static_cast<unsigned>(bits) & mask;
+            bits >>= width;
+            bit_count -= width;
+            fin_char = static_cast<uint8_t>(old_code);
+            d.out = out;
+            put_across_blocks(d, &fin_char, 1);
+            out = d.out;
+            if (old_code >= lzw_first_kept)
+                return stop(Loop::distrust, {});
+            continue;
+        }
 
         if (!made) [[likely]] {
             if (next_code <= last_entry)
                 make_entry(first);
+        } else if (code != string_code) {
+            // A code beyond the entry just made leaves old_code without one.
+            fin_char = first;
+            old_code = code;
+            if (count_code())
+                next_code = 0;
+            return stop(Loop::distrust, {});
         }
         fin_char = first;
         old_code = code;
-        ++next_code;
-        if (next_code >= max_code) [[unlikely]] {
-            if (width == widest) {
-                next_code = 0;
-                return stop(Loop::distrust, {});
-            }
-            ++width;
-            mask = (1u << width) - 1;
-            // Past 13 bits the counter only matters when it runs round.
-            max_code = width < widest ? max_code * 2 : 0x10000;
-        }
-        // A code beyond the entry just made leaves old_code without one.
-        if (made && code != string_code) [[unlikely]]
+        if (count_code()) [[unlikely]] {
+            next_code = 0;
             return stop(Loop::distrust, {});
+        }
     }
 }
 #endif
