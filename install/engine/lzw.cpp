@@ -360,11 +360,10 @@ constexpr uint16_t length_special = 0xFFFF;
 void start_wide(LzwWideTable& wide) {
     for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
         wide.tails[literal] = literal;
-        wide.lengths[literal] = 1;
-        wide.prefixes[literal] = static_cast<uint16_t>(literal);
-        wide.suffixes[literal] = static_cast<uint8_t>(literal);
+        wide.heads[literal] = 1 << 16;
+        wide.links[literal] = literal << 16 | literal;
     }
-    wide.lengths[code_clear] = wide.lengths[code_end] = length_special;
+    wide.heads[code_clear] = wide.heads[code_end] = unsigned{length_special} << 16;
 }
 
 // Writes `bytes` at d.out, each full block going out before the byte after
@@ -391,7 +390,7 @@ void start_wide(LzwWideTable& wide) {
     uint8_t* step = string + ((length - 1) & ~7u);
     store_le64(step, wide.tails[code]);
     while (step != string) {
-        code = wide.heads[code];
+        code = wide.heads[code] & 0xFFFF;
         step -= 8;
         store_le64(step, wide.tails[code]);
     }
@@ -435,11 +434,11 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         d.old_length = 1;
         if (loop == Loop::distrust) {
             if (old_code < lzw_codes)
-                d.old_length = wide.lengths[old_code];
+                d.old_length = wide.heads[old_code] >> 16;
             unsigned top = std::min(std::max(made_top, next_code), lzw_codes);
             for (unsigned code = first_entry; code < top; ++code) {
-                d.table.links[code] = wide.prefixes[code];
-                d.table.suffixes()[code] = wide.suffixes[code];
+                d.table.links[code] = static_cast<uint16_t>(wide.links[code]);
+                d.table.suffixes()[code] = static_cast<uint8_t>(wide.links[code] >> 16);
             }
         }
         return LoopEnd{loop, why};
@@ -457,16 +456,14 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     };
     // Makes entry next_code: the string of old_code and `b`.
     auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
-        unsigned old_length = wide.lengths[old_code];
+        unsigned old_head = wide.heads[old_code];
+        unsigned old_length = old_head >> 16;
         unsigned kept = old_length & 7; // bytes in the old tail; 0 when it is full
         uint64_t tail = kept ? wide.tails[old_code] : 0;
         wide.tails[next_code] = tail | uint64_t{b} << 8 * kept;
-        wide.heads[next_code] = static_cast<uint16_t>(kept ? wide.heads[old_code] : old_code);
-        wide.lengths[next_code] = old_length < lzw_longest_string
-                                      ? static_cast<uint16_t>(old_length + 1)
-                                      : length_special;
-        wide.prefixes[next_code] = static_cast<uint16_t>(old_code);
-        wide.suffixes[next_code] = b;
+        unsigned length = old_length < lzw_longest_string ? old_length + 1 : length_special;
+        wide.heads[next_code] = length << 16 | (kept ? old_head & 0xFFFF : old_code);
+        wide.links[next_code] = unsigned{b} << 16 | old_code;
     };
 
     // Counts the code just decoded; true when the counter runs round.
@@ -505,7 +502,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             make_entry(fin_char);
             string_code = next_code;
         }
-        unsigned length = wide.lengths[string_code];
+        unsigned length = wide.heads[string_code] >> 16;
         uint8_t first;
         if (length + 8 <= static_cast<size_t>(block_end - out)) [[likely]] {
             // 8 bytes a step from the last, each step one link back.
@@ -513,7 +510,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             uint64_t chunk = wide.tails[string_code];
             store_le64(step, chunk);
             for (unsigned link = string_code; step != out;) {
-                link = wide.heads[link];
+                link = wide.heads[link] & 0xFFFF;
                 step -= 8;
                 chunk = wide.tails[link];
                 store_le64(step, chunk);

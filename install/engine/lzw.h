@@ -32,18 +32,16 @@ inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 
 // The hosted build's wider table, beside the narrow one: per code the last 1
 // to 8 bytes of its string (as many as its length leaves over a multiple of
-// 8, little-endian from the lowest byte), the code of the string before them
-// and the length, so that a string is written 8 bytes a step. INSTALL.EXE
+// 8, little-endian from the lowest byte, zeros above), and the length with
+// the code of the string before those bytes, so that a string is written 8
+// bytes a step. Each entry's narrow link and last byte are kept too, and
+// given to the narrow table when a damaged stream needs them. INSTALL.EXE
 // keeps the narrow table alone, which fits its DOS memory; both give the same
 // bytes, damaged streams included.
-// The narrow table's links and last bytes are kept here too, and given to it
-// when a damaged stream needs them.
 struct LzwWideTable {
     uint64_t tails[lzw_codes];
-    uint16_t heads[lzw_codes];
-    uint16_t lengths[lzw_codes];
-    uint16_t prefixes[lzw_codes];
-    uint8_t suffixes[lzw_codes];
+    uint32_t heads[lzw_codes]; // the length above, the code below
+    uint32_t links[lzw_codes]; // the last byte above, the prefix code below
 };
 
 struct LzwMemory {
