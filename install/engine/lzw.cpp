@@ -480,20 +480,12 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         return false;
     };
 
-    for (;;) {
-        if (bit_count < width) {
-            if (d.in_end - in >= 8) [[likely]] {
-                bits |= load_le64(in) << bit_count;
-                in += (63 - bit_count) >> 3;
-                bit_count |= 56;
-            } else if (!refill()) {
-                return stop(Loop::stop, LzwStop::input_ended);
-            }
-        }
-        unsigned code = static_cast<unsigned>(bits) & mask;
-        bits >>= width;
-        bit_count -= width;
-
+    // What one code did: the loop goes on, the width changed under a clear,
+    // or the decoding stops with `end`.
+    enum class Step { next, cleared, stop };
+    LoopEnd end{};
+    // Decodes `code`, all but counting it.
+    auto decode_code = [&](unsigned code) __attribute__((always_inline)) {
         // The entry about to be made, or one beyond it, is the previous
         // string and its own first byte: made now and written as any entry.
         unsigned string_code = code;
@@ -523,9 +515,11 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             first = write_wide_across_blocks(d, wide, string_code, length);
             out = d.out;
         } else if (code == code_end) {
-            return stop(Loop::stop, LzwStop::end_code);
+            end = stop(Loop::stop, LzwStop::end_code);
+            return Step::stop;
         } else if (code != code_clear) {
-            return stop(Loop::stop, LzwStop::string_too_long);
+            end = stop(Loop::stop, LzwStop::string_too_long);
+            return Step::stop;
         } else {
             made_top = std::max(made_top, next_code);
             width = 9;
@@ -533,8 +527,10 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             max_code = 512;
             next_code = first_entry;
             // The code after a clear is taken as a literal, whatever it is.
-            if (bit_count < width && !refill())
-                return stop(Loop::stop, LzwStop::input_ended);
+            if (bit_count < width && !refill()) {
+                end = stop(Loop::stop, LzwStop::input_ended);
+                return Step::stop;
+            }
             old_code = static_cast<unsigned>(bits) & mask;
             bits >>= width;
             bit_count -= width;
@@ -542,25 +538,68 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             d.out = out;
             put_across_blocks(d, &fin_char, 1);
             out = d.out;
-            if (old_code >= lzw_first_kept)
-                return stop(Loop::distrust, {});
-            continue;
+            if (old_code >= lzw_first_kept) {
+                end = stop(Loop::distrust, {});
+                return Step::stop;
+            }
+            return Step::cleared;
         }
 
         if (!made) [[likely]] {
             if (next_code <= last_entry)
                 make_entry(first);
-        } else if (code != string_code) {
+        } else if (code != string_code) [[unlikely]] {
             // A code beyond the entry just made leaves old_code without one.
             fin_char = first;
             old_code = code;
             if (count_code())
                 next_code = 0;
-            return stop(Loop::distrust, {});
+            end = stop(Loop::distrust, {});
+            return Step::stop;
         }
         fin_char = first;
         old_code = code;
-        if (count_code()) [[unlikely]] {
+        return Step::next;
+    };
+    auto take = [&] __attribute__((always_inline)) {
+        unsigned code = static_cast<unsigned>(bits) & mask;
+        bits >>= width;
+        bit_count -= width;
+        return code;
+    };
+
+    for (;;) {
+        // Four codes from one top-up of the bits (4 * 13 <= 56), while the
+        // width cannot change among them.
+        if (next_code + 4 < max_code && d.in_end - in >= 8) [[likely]] {
+            bits |= load_le64(in) << bit_count;
+            in += (63 - bit_count) >> 3;
+            bit_count |= 56;
+#pragma GCC unroll 4
+            for (int n = 0; n < 4; ++n) {
+                Step step = decode_code(take());
+                if (step != Step::next) [[unlikely]] {
+                    if (step == Step::stop)
+                        return end;
+                    break;
+                }
+                ++next_code;
+            }
+            continue;
+        }
+        if (bit_count < width) {
+            if (d.in_end - in >= 8) {
+                bits |= load_le64(in) << bit_count;
+                in += (63 - bit_count) >> 3;
+                bit_count |= 56;
+            } else if (!refill()) {
+                return stop(Loop::stop, LzwStop::input_ended);
+            }
+        }
+        Step step = decode_code(take());
+        if (step == Step::stop)
+            return end;
+        if (step == Step::next && count_code()) {
             next_code = 0;
             return stop(Loop::distrust, {});
         }
