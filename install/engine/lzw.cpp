@@ -485,7 +485,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     enum class Step { next, cleared, stop };
     LoopEnd end{};
     // Decodes `code`, all but counting it.
-    auto decode_code = [&](unsigned code) __attribute__((always_inline)) {
+    auto decode_code = [&]<bool Grouped>(unsigned code) __attribute__((always_inline)) {
         // The entry about to be made, or one beyond it, is the previous
         // string and its own first byte: made now and written as any entry.
         unsigned string_code = code;
@@ -546,7 +546,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         }
 
         if (!made) [[likely]] {
-            if (next_code <= last_entry)
+            if (Grouped || next_code <= last_entry)
                 make_entry(first);
         } else if (code != string_code) [[unlikely]] {
             // A code beyond the entry just made leaves old_code without one.
@@ -571,13 +571,13 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     for (;;) {
         // Four codes from one top-up of the bits (4 * 13 <= 56), while the
         // width cannot change among them.
-        if (next_code + 4 < max_code && d.in_end - in >= 8) [[likely]] {
+        if (next_code + 4 < std::min(max_code, last_entry) && d.in_end - in >= 8) [[likely]] {
             bits |= load_le64(in) << bit_count;
             in += (63 - bit_count) >> 3;
             bit_count |= 56;
 #pragma GCC unroll 4
             for (int n = 0; n < 4; ++n) {
-                Step step = decode_code(take());
+                Step step = decode_code.template operator()<true>(take());
                 if (step != Step::next) [[unlikely]] {
                     if (step == Step::stop)
                         return end;
@@ -596,7 +596,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
                 return stop(Loop::stop, LzwStop::input_ended);
             }
         }
-        Step step = decode_code(take());
+        Step step = decode_code.template operator()<false>(take());
         if (step == Step::stop)
             return end;
         if (step == Step::next && count_code()) {
