@@ -361,7 +361,6 @@ void start_wide(LzwWideTable& wide) {
     for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
         wide.tails[literal] = literal;
         wide.heads[literal] = 1 << 16;
-        wide.links[literal] = literal << 16 | literal;
     }
     wide.heads[code_clear] = wide.heads[code_end] = unsigned{length_special} << 16;
 }
@@ -437,8 +436,14 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
                 d.old_length = wide.heads[old_code] >> 16;
             unsigned top = std::min(std::max(made_top, next_code), lzw_codes);
             for (unsigned code = first_entry; code < top; ++code) {
-                d.table.links[code] = static_cast<uint16_t>(wide.links[code]);
-                d.table.suffixes()[code] = static_cast<uint8_t>(wide.links[code] >> 16);
+                // Lengths stop at lzw_longest_string + 1, which is recorded as
+                // length_special.
+                unsigned length = wide.heads[code] >> 16;
+                if (length == length_special)
+                    length = lzw_longest_string + 1;
+                d.table.links[code] = wide.prefixes[code];
+                d.table.suffixes()[code] =
+                    static_cast<uint8_t>(wide.tails[code] >> 8 * ((length - 1) & 7));
             }
         }
         return LoopEnd{loop, why};
@@ -463,7 +468,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         wide.tails[next_code] = tail | uint64_t{b} << 8 * kept;
         unsigned length = old_length < lzw_longest_string ? old_length + 1 : length_special;
         wide.heads[next_code] = length << 16 | (kept ? old_head & 0xFFFF : old_code);
-        wide.links[next_code] = unsigned{b} << 16 | old_code;
+        wide.prefixes[next_code] = static_cast<uint16_t>(old_code);
     };
 
     // Counts the code just decoded; true when the counter runs round.

@@ -34,14 +34,14 @@ inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 // to 8 bytes of its string (as many as its length leaves over a multiple of
 // 8, little-endian from the lowest byte, zeros above), and the length with
 // the code of the string before those bytes, so that a string is written 8
-// bytes a step. Each entry's narrow link and last byte are kept too, and
-// given to the narrow table when a damaged stream needs them. INSTALL.EXE
+// bytes a step. Each entry's prefix code is kept too, for the narrow table
+// when a damaged stream needs it. INSTALL.EXE
 // keeps the narrow table alone, which fits its DOS memory; both give the same
 // bytes, damaged streams included.
 struct LzwWideTable {
     uint64_t tails[lzw_codes];
     uint32_t heads[lzw_codes]; // the length above, the code below
-    uint32_t links[lzw_codes]; // the last byte above, the prefix code below
+    uint16_t prefixes[lzw_codes];
 };
 
 struct LzwMemory {
