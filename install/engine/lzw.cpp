@@ -352,17 +352,24 @@ void store_le64(uint8_t* p, uint64_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// The length the wide table records for codes 256 and 257, and for a string
-// longer than lzw_longest_string: none fits in a block, so the one test of
-// room sends them all to their own handling.
-constexpr uint16_t length_special = 0xFFFF;
+// A wide entry's length is kept in the upper half of its word raised by
+// length_bias, which wraps lzw_longest_string + 1 round to 0. Read back, that
+// length and codes 256 and 257 (recorded as 0) come out as more than any
+// block holds, so the one test of room sends them all to their own handling,
+// and an entry's word is the one before it plus 0x10000.
+constexpr unsigned length_bias = 0x10000 - (lzw_longest_string + 1);
+static_assert(length_bias % 8 == 0, "the word's length bits 0-2 are the length's");
+
+unsigned wide_length(uint32_t word) {
+    return (word >> 16) - length_bias;
+}
 
 void start_wide(LzwWideTable& wide) {
     for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
         wide.tails[literal] = literal;
-        wide.heads[literal] = 1 << 16;
+        wide.heads[literal] = (1 + length_bias) << 16;
     }
-    wide.heads[code_clear] = wide.heads[code_end] = unsigned{length_special} << 16;
+    wide.heads[code_clear] = wide.heads[code_end] = 0;
 }
 
 // Writes `bytes` at d.out, each full block going out before the byte after
@@ -433,14 +440,11 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
         d.old_length = 1;
         if (loop == Loop::distrust) {
             if (old_code < lzw_codes)
-                d.old_length = wide.heads[old_code] >> 16;
+                d.old_length = wide_length(wide.heads[old_code]);
             unsigned top = std::min(std::max(made_top, next_code), lzw_codes);
             for (unsigned code = first_entry; code < top; ++code) {
-                // Lengths stop at lzw_longest_string + 1, which is recorded as
-                // length_special.
-                unsigned length = wide.heads[code] >> 16;
-                if (length == length_special)
-                    length = lzw_longest_string + 1;
+                // Lengths stop at lzw_longest_string + 1.
+                unsigned length = std::min(wide_length(wide.heads[code]), lzw_longest_string + 1);
                 d.table.links[code] = wide.prefixes[code];
                 d.table.suffixes()[code] =
                     static_cast<uint8_t>(wide.tails[code] >> 8 * ((length - 1) & 7));
@@ -461,13 +465,16 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     };
     // Makes entry next_code: the string of old_code and `b`.
     auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
-        unsigned old_head = wide.heads[old_code];
-        unsigned old_length = old_head >> 16;
-        unsigned kept = old_length & 7; // bytes in the old tail; 0 when it is full
-        uint64_t tail = kept ? wide.tails[old_code] : 0;
-        wide.tails[next_code] = tail | uint64_t{b} << 8 * kept;
-        unsigned length = old_length < lzw_longest_string ? old_length + 1 : length_special;
-        wide.heads[next_code] = length << 16 | (kept ? old_head & 0xFFFF : old_code);
+        uint32_t old_word = wide.heads[old_code];
+        unsigned kept = (old_word >> 16) & 7; // bytes in the old tail; 0 when it is full
+        uint32_t word = old_word + 0x10000;
+        if (kept) {
+            wide.tails[next_code] = wide.tails[old_code] | uint64_t{b} << 8 * kept;
+            wide.heads[next_code] = word;
+        } else {
+            wide.tails[next_code] = b;
+            wide.heads[next_code] = (word & 0xFFFF0000) | old_code;
+        }
         wide.prefixes[next_code] = static_cast<uint16_t>(old_code);
     };
 
@@ -499,7 +506,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             make_entry(fin_char);
             string_code = next_code;
         }
-        unsigned length = wide.heads[string_code] >> 16;
+        unsigned length = wide_length(wide.heads[string_code]);
         uint8_t first;
         if (length + 8 <= static_cast<size_t>(block_end - out)) [[likely]] {
             // 8 bytes a step from the last, each step one link back.
@@ -514,7 +521,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             }
             first = static_cast<uint8_t>(chunk);
             out += length;
-        } else if (length != length_special) {
+        } else if (length <= lzw_longest_string) {
             // Near the end of the block.
             d.out = out;
             first = write_wide_across_blocks(d, wide, string_code, length);
