@@ -414,7 +414,9 @@ void start_wide(LzwWideTable& wide) {
 // it is made by one OR.
 LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     uint8_t* out = d.out;
-    uint8_t* const block_end = d.block_end;
+    // A string of n bytes is written whole while out + n is at most this: its
+    // last 8-byte store stays within the block.
+    const uintptr_t short_end = reinterpret_cast<uintptr_t>(d.block_end) - 8;
     const uint8_t* in = d.in;
     uint64_t bits = d.bits;
     unsigned bit_count = d.bit_count;
@@ -497,18 +499,12 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     enum class Step { next, cleared, stop };
     LoopEnd end{};
     // Decodes `code`, all but counting it.
-    auto decode_code = [&]<bool Grouped>(unsigned code) __attribute__((always_inline)) {
-        // The entry about to be made, or one beyond it, is the previous
-        // string and its own first byte: made now and written as any entry.
-        unsigned string_code = code;
-        bool made = code >= next_code;
-        if (made) [[unlikely]] {
-            make_entry(fin_char);
-            string_code = next_code;
-        }
+    // Writes the string of `string_code`, read for `code`, and gives its first
+    // byte; codes 256 and 257 and a string too long end up here too.
+    auto write_string = [&](unsigned code, unsigned string_code, uint8_t& first)
+        __attribute__((always_inline)) {
         unsigned length = wide_length(wide.heads[string_code]);
-        uint8_t first;
-        if (length + 8 <= static_cast<size_t>(block_end - out)) [[likely]] {
+        if (reinterpret_cast<uintptr_t>(out) + length <= short_end) [[likely]] {
             // 8 bytes a step from the last, each step one link back.
             uint8_t* step = out + ((length - 1) & ~7u);
             uint64_t chunk = wide.tails[string_code];
@@ -556,18 +552,32 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             }
             return Step::cleared;
         }
-
-        if (!made) [[likely]] {
+        return Step::next;
+    };
+    // Decodes `code`, all but counting it.
+    auto decode_code = [&]<bool Grouped>(unsigned code) __attribute__((always_inline)) {
+        uint8_t first;
+        if (code < next_code) [[likely]] {
+            if (Step step = write_string(code, code, first); step != Step::next)
+                return step;
             if (Grouped || next_code <= last_entry)
                 make_entry(first);
-        } else if (code != string_code) [[unlikely]] {
-            // A code beyond the entry just made leaves old_code without one.
-            fin_char = first;
-            old_code = code;
-            if (count_code())
-                next_code = 0;
-            end = stop(Loop::distrust, {});
-            return Step::stop;
+        } else {
+            // The entry about to be made, or one beyond it, is the previous
+            // string and its own first byte: made now and written as any
+            // entry.
+            make_entry(fin_char);
+            if (Step step = write_string(code, next_code, first); step != Step::next)
+                return step;
+            if (code != next_code) [[unlikely]] {
+                // A code beyond the entry just made leaves old_code without one.
+                fin_char = first;
+                old_code = code;
+                if (count_code())
+                    next_code = 0;
+                end = stop(Loop::distrust, {});
+                return Step::stop;
+            }
         }
         fin_char = first;
         old_code = code;
