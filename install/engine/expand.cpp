@@ -180,6 +180,7 @@ int expand(Decompressor& d, Project& p, const FileDef& entry, int in_handle, int
         {d.stack, lzw_table_entries},
         {d.out_buf, lz_buffer_size},
         {d.in_buf, lz_buffer_size},
+        lzw_wide_table(d.wide),
     };
     TempInput input(in_handle);
     TargetOutput output(p, out_handle);
