@@ -445,11 +445,11 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
                 d.old_length = wide_length(wide.heads[old_code]);
             unsigned top = std::min(std::max(made_top, next_code), lzw_codes);
             for (unsigned code = first_entry; code < top; ++code) {
-                // Lengths stop at lzw_longest_string + 1.
-                unsigned length = std::min(wide_length(wide.heads[code]), lzw_longest_string + 1);
+                // The last byte is the tail's highest; the length's bits 0-2
+                // survive its wrapping.
+                unsigned last = (wide_length(wide.heads[code]) - 1) & 7;
                 d.table.links[code] = wide.prefixes[code];
-                d.table.suffixes()[code] =
-                    static_cast<uint8_t>(wide.tails[code] >> 8 * ((length - 1) & 7));
+                d.table.suffixes()[code] = static_cast<uint8_t>(wide.tails[code] >> 8 * last);
             }
         }
         return LoopEnd{loop, why};
