@@ -40,7 +40,7 @@ inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 // bytes, damaged streams included.
 struct LzwWideTable {
     uint64_t tails[lzw_codes];
-    uint32_t heads[lzw_codes]; // the length above, the code below
+    uint32_t heads[lzw_codes]; // the length above (raised: see lzw.cpp), the code below
     uint16_t prefixes[lzw_codes];
 };
 
