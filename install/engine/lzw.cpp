@@ -423,6 +423,9 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     unsigned width = d.width;
     unsigned mask = (1u << width) - 1;
     unsigned max_code = d.max_code;
+    // Four codes in a row neither change the width nor fill the table while
+    // next_code is below this.
+    unsigned group_end = std::min(max_code, last_entry) - 4;
     unsigned next_code = d.next_code;
     unsigned old_code = d.old_code;
     uint8_t fin_char = d.fin_char;
@@ -490,6 +493,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             mask = (1u << width) - 1;
             // Past 13 bits the counter only matters when it runs round.
             max_code = width < widest ? max_code * 2 : 0x10000;
+            group_end = std::min(max_code, last_entry) - 4;
         }
         return false;
     };
@@ -533,6 +537,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             width = 9;
             mask = (1u << width) - 1;
             max_code = 512;
+            group_end = max_code - 4;
             next_code = first_entry;
             // The code after a clear is taken as a literal, whatever it is.
             if (bit_count < width && !refill()) {
@@ -593,7 +598,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     for (;;) {
         // Four codes from one top-up of the bits (4 * 13 <= 56), while the
         // width cannot change among them.
-        if (next_code + 4 < std::min(max_code, last_entry) && d.in_end - in >= 8) [[likely]] {
+        if (next_code < group_end && d.in_end - in >= 8) [[likely]] {
             bits |= load_le64(in) << bit_count;
             in += (63 - bit_count) >> 3;
             bit_count |= 56;
