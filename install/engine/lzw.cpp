@@ -429,7 +429,8 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     unsigned next_code = d.next_code;
     unsigned old_code = d.old_code;
     uint8_t fin_char = d.fin_char;
-    // Entries first_entry up to this one were made in this stream.
+    // Entries from first_entry up to this one (or to next_code, if higher)
+    // were made in this stream.
     unsigned made_top = first_entry;
 
     auto stop = [&](Loop loop, LzwStop why) {
@@ -487,8 +488,10 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
     auto count_code = [&] __attribute__((always_inline)) {
         ++next_code;
         if (next_code >= max_code) [[unlikely]] {
-            if (width == widest)
+            if (width == widest) {
+                made_top = lzw_codes; // every entry has been made
                 return true;
+            }
             ++width;
             mask = (1u << width) - 1;
             // Past 13 bits the counter only matters when it runs round.
@@ -549,6 +552,8 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             bit_count -= width;
             fin_char = static_cast<uint8_t>(old_code);
             d.out = out;
+            // fin_char's address keeps it on the stack, out of the registers
+            // the loop has better use for.
             put_across_blocks(d, &fin_char, 1);
             out = d.out;
             if (old_code >= lzw_first_kept) {

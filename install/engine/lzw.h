@@ -35,9 +35,9 @@ inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
 // 8, little-endian from the lowest byte, zeros above), and the length with
 // the code of the string before those bytes, so that a string is written 8
 // bytes a step. Each entry's prefix code is kept too, for the narrow table
-// when a damaged stream needs it. INSTALL.EXE
-// keeps the narrow table alone, which fits its DOS memory; both give the same
-// bytes, damaged streams included.
+// when a damaged stream needs it. INSTALL.EXE keeps the narrow table alone,
+// which fits its DOS memory; both give the same bytes, damaged streams
+// included.
 struct LzwWideTable {
     uint64_t tails[lzw_codes];
     uint32_t heads[lzw_codes]; // the length above (raised: see lzw.cpp), the code below

@@ -487,12 +487,14 @@ TEST_P(Lzw, TheCounterOfTheNextCodeWrapsAfter65535) {
     // Without a clear the counter goes past the full table and round to 0;
     // literals then read as the entry about to be made, and entries 256 and
     // 257 get written, which a later clear can reach through its first code.
+    // An entry made before the counter ran round is still read through: the
+    // second 5000 is the previous string, 5000's, and its first byte.
     CodeWriter w;
     w.put({256, 'a'});
     std::mt19937 gen(9);
     for (unsigned i = 0; i < 65'800; ++i)
         w.put(gen() % 200);
-    w.put({256, 256, 300, 257, 258, 257});
+    w.put({5000, 5000, 256, 256, 300, 257, 258, 257});
     Bytes stream = w.bytes();
     Decoded d = decode(stream);
     EXPECT_EQ(d.stop, LzwStop::end_code);
