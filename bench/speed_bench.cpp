@@ -211,6 +211,7 @@ void gif_decode(const Bytes& gif_file, Bytes& image) {
     DGifCloseFile(gif, &error);
 }
 
+#ifdef OMBREL_HAS_WUFFS
 // The LZW code stream of a GIF file's one image: its data sub-blocks joined.
 Bytes gif_code_stream(const Bytes& gif_file) {
     size_t at = 13; // the header and the logical screen descriptor
@@ -255,6 +256,7 @@ Bytes gif_code_stream(const Bytes& gif_file) {
         }
     }
 }
+#endif
 
 // The installer's way with each block: it is written out and carried into
 // the CRC; here it is copied to the image.
