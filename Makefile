@@ -16,8 +16,10 @@ build-release: setup
 	cmake --preset release
 	cmake --build --preset release
 
+# Every processor runs tests; the terminal tests wait on what the screen shows,
+# so that they hold under the load.
 test: build-sanitize
-	ctest --preset sanitize
+	ctest --preset sanitize -j$$(nproc)
 
 demo: build-release
 	./scripts/demo build/release

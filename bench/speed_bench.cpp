@@ -1,7 +1,7 @@
 // The speed of the installation set beside its anchors, in one run: the
 // CRC-16 beside the byte table, the LZW decoder and encoder beside giflib's
-// on the same data, a plain install through the real installer on the PC
-// model beside a C copy loop of the installer's own read and write sizes, and
+// on the same data and the decoder beside wuffs's on one stream, a plain install through the real
+// installer on the PC model beside a C copy loop of the installer's own read and write sizes, and
 // the cost of an install per file as the file count grows.
 //
 // Each pair is timed in alternating rounds and each figure is the median of
@@ -14,6 +14,10 @@
 #include "install/screen/screen.h"
 #include "platform/pc/machine.h"
 #include "tools/mkdist/lzw_encode.h"
+
+#ifdef OMBREL_HAS_WUFFS
+#include "bench/wuffs_lzw.h"
+#endif
 
 #include <gif_lib.h>
 
@@ -146,7 +150,7 @@ void crc_rows() {
     row("CRC-16, carry-less multiply", "not here", "", 0, "");
 }
 
-// --- LZW, beside giflib ---------------------------------------------------
+// --- LZW, beside giflib and wuffs -------------------------------------------
 
 // The data as one 8-bit GIF image, 4096 pixels wide.
 constexpr int gif_width = 4096;
@@ -208,6 +212,53 @@ void gif_decode(const Bytes& gif_file, Bytes& image) {
     DGifCloseFile(gif, &error);
 }
 
+#ifdef OMBREL_HAS_WUFFS
+// The LZW code stream of a GIF file's one image: its data sub-blocks joined.
+Bytes gif_code_stream(const Bytes& gif_file) {
+    size_t at = 13; // the header and the logical screen descriptor
+    auto table_size = [&](uint8_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
+    auto need = [&](size_t n) {
+        if (at + n > gif_file.size())
+            throw std::runtime_error("the GIF file ends early");
+    };
+    need(0);
+    at += table_size(gif_file[10]);
+    auto skip_sub_blocks = [&](Bytes* into) {
+        for (;;) {
+            need(1);
+            size_t n = gif_file[at++];
+            if (n == 0)
+                return;
+            need(n);
+            if (into)
+                into->insert(into->end(), gif_file.begin() + at, gif_file.begin() + at + n);
+            at += n;
+        }
+    };
+    for (;;) {
+        need(1);
+        uint8_t introducer = gif_file[at++];
+        if (introducer == 0x21) { // an extension: its label, then sub-blocks
+            need(1);
+            ++at;
+            skip_sub_blocks(nullptr);
+        } else if (introducer == 0x2C) {
+            need(10);
+            at += 8;
+            at += table_size(gif_file[at++]);
+            need(1);
+            if (gif_file[at++] != 8)
+                throw std::runtime_error("the GIF image is not of 8-bit codes");
+            Bytes stream;
+            skip_sub_blocks(&stream);
+            return stream;
+        } else {
+            throw std::runtime_error("the GIF file has no image");
+        }
+    }
+}
+#endif
+
 // The installer's way with each block: it is written out and carried into
 // the CRC; here it is copied to the image.
 class CheckedOutput final : public LzwOutput {
@@ -224,6 +275,43 @@ class CheckedOutput final : public LzwOutput {
   private:
     Bytes& image_;
 };
+
+// Ours and wuffs on one stream, giflib's (codes of at most 12 bits, which
+// wuffs takes and mkdist's 13-bit streams are not), each block copied to the
+// image and carried into the CRC.
+void wuffs_row(const Bytes& data, const Bytes& gif_file, uint16_t expected, LzwHostMemory& memory) {
+    const char* work = "LZW decode, giflib's stream, with CRC";
+#ifdef OMBREL_HAS_WUFFS
+    const Bytes stream = gif_code_stream(gif_file);
+    Bytes ours_image(data.size()), wuffs_image(data.size());
+    auto decode_ours = [&] {
+        LzwSpanInput input(stream);
+        CheckedOutput output(ours_image);
+        LzwCarry carry;
+        LzwResult r = lzw_decode(memory.memory(), carry, input, output);
+        output.block(std::span<const uint8_t>(memory.block.data(), r.tail));
+        if (r.stop != LzwStop::end_code || output.size != data.size() || output.crc != expected)
+            throw std::runtime_error("the decoder did not give giflib's data back");
+    };
+    Bytes wuffs_block(memory.block.size());
+    auto decode_wuffs = [&] {
+        CheckedOutput output(wuffs_image);
+        auto sink = [](void* context, const uint8_t* bytes, size_t count) {
+            static_cast<CheckedOutput*>(context)->block({bytes, count});
+        };
+        if (wuffs_lzw_decode(stream.data(), stream.size(), wuffs_block.data(), wuffs_block.size(),
+                             sink, &output) != 0 ||
+            output.size != data.size() || output.crc != expected)
+            throw std::runtime_error("wuffs did not give giflib's data back");
+    };
+    Timing decode = race(7, decode_ours, decode_wuffs);
+    row(work, rate(data.size(), decode.ours), "wuffs " + rate(data.size(), decode.anchor),
+        decode.anchor / decode.ours, ">= 1.2x wuffs");
+#else
+    (void)data, (void)gif_file, (void)expected, (void)memory;
+    row(work, "not measured", "wuffs: no source", 0, ">= 1.2x wuffs");
+#endif
+}
 
 void lzw_rows() {
     const Bytes data = mixed(16 * mib);
@@ -249,6 +337,7 @@ void lzw_rows() {
     row("LZW decode, 16 MiB mixed, with CRC", rate(data.size(), decode.ours),
         "giflib " + rate(data.size(), decode.anchor), decode.anchor / decode.ours,
         ">= 2.0x giflib");
+    wuffs_row(data, gif_file, expected, memory);
 
     Bytes ours_stream, gif_stream;
     Timing encode = race(

@@ -4,10 +4,9 @@
 // the code stream.
 //
 // Checks: the stream decodes to the same bytes and the same stop whatever the
-// block and window sizes; an output the decompressor would take (end code,
-// the stated CRC over the stated size) encodes and decodes back to itself;
-// and the stream's bytes, taken as a file, come back from mkdist's encoder
-// through the decoder unchanged.
+// block and window sizes, on the narrow table and on the wide one; an output the decompressor would
+// take (end code, the stated CRC over the stated size) encodes and decodes back to itself; and the
+// stream's bytes, taken as a file, come back from mkdist's encoder through the decoder unchanged.
 #include "install/engine/lzw.h"
 #include "fuzz/check.h"
 #include "install/engine/crc16.h"
@@ -37,14 +36,15 @@ LzwStop decode(std::span<const uint8_t> stream, Bytes& out, LzwHostMemory& memor
 }
 
 // The decoder's memory at the installer's sizes, and at the sizes `pick`
-// chooses; made once, as the table needs no clearing between streams.
-LzwHostMemory& memory_for(unsigned pick) {
+// chooses, with the wide table or the narrow one; made once, as the table
+// needs no clearing between streams.
+LzwHostMemory& memory_for(unsigned pick, LzwTable table = LzwTable::wide) {
     constexpr size_t blocks[] = {8182, 1, 7, 4096};
     constexpr size_t windows[] = {8182, 1, 3, 511};
-    static std::array<std::unique_ptr<LzwHostMemory>, 16> memories;
-    auto& m = memories[pick & 15];
+    static std::array<std::unique_ptr<LzwHostMemory>, 32> memories;
+    auto& m = memories[(pick & 15) | (table == LzwTable::narrow ? 16 : 0)];
     if (!m)
-        m = std::make_unique<LzwHostMemory>(blocks[pick & 3], windows[pick >> 2 & 3]);
+        m = std::make_unique<LzwHostMemory>(blocks[pick & 3], windows[pick >> 2 & 3], table);
     return *m;
 }
 
@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes other;
     fuzz::check(decode(stream, other, memory_for(pick)) == stop && other == out,
                 "block and window sizes change nothing");
+    Bytes narrow;
+    fuzz::check(decode(stream, narrow, memory_for(pick, LzwTable::narrow)) == stop && narrow == out,
+                "the narrow table decodes as the wide one");
 
     if (stop == LzwStop::end_code && out.size() >= stated_size &&
         crc16(0xFFFF, out.data(), stated_size) == stated_crc)

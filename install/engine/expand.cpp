@@ -167,6 +167,7 @@ int expand(Decompressor& d, Project& p, const FileCopy& entry, int in_handle, in
         {d.stack, lzw_table_entries},
         {d.out_buf, lz_buffer_size},
         {d.in_buf, lz_buffer_size},
+        lzw_wide_table(d.wide),
     };
     TargetOutput output(p, out_handle, entry.size);
     TempInput input(in_handle, output);

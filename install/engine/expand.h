@@ -10,6 +10,7 @@
 #include "install/engine/lzw.h" // LzwCarry
 
 #include <cstdint>
+#include <vector>
 
 struct Project;
 struct FileCopy;
@@ -28,6 +29,7 @@ struct Decompressor {
     uint8_t* out_buf = nullptr;
     uint8_t* in_buf = nullptr;
     LzwCarry carry{};
+    std::vector<LzwWideTable> wide; // the hosted build's wide table, made on first use
 };
 
 // Allocates work_buf, stack, out_buf and in_buf (in that order); the main

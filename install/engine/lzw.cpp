@@ -345,6 +345,300 @@ template <bool Sound> LoopEnd decode_loop(Decoder& d) {
     }
 }
 
+#if !OMBREL_DOS
+void store_le64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// A wide entry's length is kept in the upper half of its word raised by
+// length_bias, which wraps lzw_longest_string + 1 round to 0. Read back, that
+// length and codes 256 and 257 (recorded as 0) come out as more than any
+// block holds, so the one test of room sends them all to their own handling,
+// and an entry's word is the one before it plus 0x10000.
+constexpr unsigned length_bias = 0x10000 - (lzw_longest_string + 1);
+static_assert(length_bias % 8 == 0, "the word's length bits 0-2 are the length's");
+
+unsigned wide_length(uint32_t word) {
+    return (word >> 16) - length_bias;
+}
+
+void start_wide(LzwWideTable& wide) {
+    for (unsigned literal = 0; literal < lzw_first_kept; ++literal) {
+        wide.tails[literal] = literal;
+        wide.heads[literal] = (1 + length_bias) << 16;
+    }
+    wide.heads[code_clear] = wide.heads[code_end] = 0;
+}
+
+// Writes `bytes` at d.out, each full block going out before the byte after
+// it is stored.
+[[gnu::noinline]] void put_across_blocks(Decoder& d, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        if (d.out == d.block_end) {
+            d.output.block(d.block);
+            d.out = d.block.data();
+        }
+        size_t n = std::min<size_t>(count, d.block_end - d.out);
+        std::memcpy(d.out, bytes, n);
+        d.out += n;
+        bytes += n;
+        count -= n;
+    }
+}
+
+// Writes the string of `code` (`length` bytes) at d.out, across the end of
+// the block; returns its first byte.
+[[gnu::noinline]] uint8_t write_wide_across_blocks(Decoder& d, const LzwWideTable& wide,
+                                                   unsigned code, unsigned length) {
+    uint8_t string[lzw_longest_string + 8];
+    uint8_t* step = string + ((length - 1) & ~7u);
+    store_le64(step, wide.tails[code]);
+    while (step != string) {
+        code = wide.heads[code] & 0xFFFF;
+        step -= 8;
+        store_le64(step, wide.tails[code]);
+    }
+    put_across_blocks(d, string, length);
+    return string[0];
+}
+
+// The sound loop over the wide table. Every code below next_code is a literal,
+// 256, 257 or an entry of this stream, so one length and one tail give a
+// string of up to 8 bytes in one store, a longer one 8 bytes a link. Where
+// the narrow sound loop would hand over to the loop that walks every string,
+// this one does, with the narrow table as that loop would have found it.
+//
+// A string's tail holds zeros above its last byte, so that the entry after
+// it is made by one OR.
+LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
+    uint8_t* out = d.out;
+    // A string of n bytes is written whole while out + n is at most this: its
+    // last 8-byte store stays within the block.
+    const uintptr_t short_end = reinterpret_cast<uintptr_t>(d.block_end) - 8;
+    const uint8_t* in = d.in;
+    uint64_t bits = d.bits;
+    unsigned bit_count = d.bit_count;
+    unsigned width = d.width;
+    unsigned mask = (1u << width) - 1;
+    unsigned max_code = d.max_code;
+    // Four codes in a row neither change the width nor fill the table while
+    // next_code is below this.
+    unsigned group_end = std::min(max_code, last_entry) - 4;
+    unsigned next_code = d.next_code;
+    unsigned old_code = d.old_code;
+    uint8_t fin_char = d.fin_char;
+    // Entries from first_entry up to this one (or to next_code, if higher)
+    // were made in this stream.
+    unsigned made_top = first_entry;
+
+    auto stop = [&](Loop loop, LzwStop why) {
+        d.out = out;
+        d.in = in;
+        d.bits = bits;
+        d.bit_count = bit_count;
+        d.width = width;
+        d.max_code = max_code;
+        d.next_code = next_code;
+        d.old_code = old_code;
+        d.fin_char = fin_char;
+        d.old_length = 1;
+        if (loop == Loop::distrust) {
+            if (old_code < lzw_codes)
+                d.old_length = wide_length(wide.heads[old_code]);
+            unsigned top = std::min(std::max(made_top, next_code), lzw_codes);
+            for (unsigned code = first_entry; code < top; ++code) {
+                // The last byte is the tail's highest; the length's bits 0-2
+                // survive its wrapping.
+                unsigned last = (wide_length(wide.heads[code]) - 1) & 7;
+                d.table.links[code] = wide.prefixes[code];
+                d.table.suffixes()[code] = static_cast<uint8_t>(wide.tails[code] >> 8 * last);
+            }
+        }
+        return LoopEnd{loop, why};
+    };
+    // Takes more input through the narrow loop's slow path; false when it has ended.
+    auto refill = [&] {
+        d.in = in;
+        d.bits = bits;
+        d.bit_count = bit_count;
+        bool more = refill_slow(d, width);
+        in = d.in;
+        bits = d.bits;
+        bit_count = d.bit_count;
+        return more;
+    };
+    // Makes entry next_code: the string of old_code and `b`.
+    auto make_entry = [&](uint8_t b) __attribute__((always_inline)) {
+        uint32_t old_word = wide.heads[old_code];
+        unsigned kept = (old_word >> 16) & 7; // bytes in the old tail; 0 when it is full
+        uint32_t word = old_word + 0x10000;
+        if (kept) {
+            wide.tails[next_code] = wide.tails[old_code] | uint64_t{b} << 8 * kept;
+            wide.heads[next_code] = word;
+        } else {
+            wide.tails[next_code] = b;
+            wide.heads[next_code] = (word & 0xFFFF0000) | old_code;
+        }
+        wide.prefixes[next_code] = static_cast<uint16_t>(old_code);
+    };
+
+    // Counts the code just decoded; true when the counter runs round.
+    auto count_code = [&] __attribute__((always_inline)) {
+        ++next_code;
+        if (next_code >= max_code) [[unlikely]] {
+            if (width == widest) {
+                made_top = lzw_codes; // every entry has been made
+                return true;
+            }
+            ++width;
+            mask = (1u << width) - 1;
+            // Past 13 bits the counter only matters when it runs round.
+            max_code = width < widest ? max_code * 2 : 0x10000;
+            group_end = std::min(max_code, last_entry) - 4;
+        }
+        return false;
+    };
+
+    // What one code did: the loop goes on, the width changed under a clear,
+    // or the decoding stops with `end`.
+    enum class Step { next, cleared, stop };
+    LoopEnd end{};
+    // Decodes `code`, all but counting it.
+    // Writes the string of `string_code`, read for `code`, and gives its first
+    // byte; codes 256 and 257 and a string too long end up here too.
+    auto write_string = [&](unsigned code, unsigned string_code, uint8_t& first)
+        __attribute__((always_inline)) {
+        unsigned length = wide_length(wide.heads[string_code]);
+        if (reinterpret_cast<uintptr_t>(out) + length <= short_end) [[likely]] {
+            // 8 bytes a step from the last, each step one link back.
+            uint8_t* step = out + ((length - 1) & ~7u);
+            uint64_t chunk = wide.tails[string_code];
+            store_le64(step, chunk);
+            for (unsigned link = string_code; step != out;) {
+                link = wide.heads[link] & 0xFFFF;
+                step -= 8;
+                chunk = wide.tails[link];
+                store_le64(step, chunk);
+            }
+            first = static_cast<uint8_t>(chunk);
+            out += length;
+        } else if (length <= lzw_longest_string) {
+            // Near the end of the block.
+            d.out = out;
+            first = write_wide_across_blocks(d, wide, string_code, length);
+            out = d.out;
+        } else if (code == code_end) {
+            end = stop(Loop::stop, LzwStop::end_code);
+            return Step::stop;
+        } else if (code != code_clear) {
+            end = stop(Loop::stop, LzwStop::string_too_long);
+            return Step::stop;
+        } else {
+            made_top = std::max(made_top, next_code);
+            width = 9;
+            mask = (1u << width) - 1;
+            max_code = 512;
+            group_end = max_code - 4;
+            next_code = first_entry;
+            // The code after a clear is taken as a literal, whatever it is.
+            if (bit_count < width && !refill()) {
+                end = stop(Loop::stop, LzwStop::input_ended);
+                return Step::stop;
+            }
+            old_code = static_cast<unsigned>(bits) & mask;
+            bits >>= width;
+            bit_count -= width;
+            fin_char = static_cast<uint8_t>(old_code);
+            d.out = out;
+            // fin_char's address keeps it on the stack, out of the registers
+            // the loop has better use for.
+            put_across_blocks(d, &fin_char, 1);
+            out = d.out;
+            if (old_code >= lzw_first_kept) {
+                end = stop(Loop::distrust, {});
+                return Step::stop;
+            }
+            return Step::cleared;
+        }
+        return Step::next;
+    };
+    // Decodes `code`, all but counting it.
+    auto decode_code = [&]<bool Grouped>(unsigned code) __attribute__((always_inline)) {
+        uint8_t first;
+        if (code < next_code) [[likely]] {
+            if (Step step = write_string(code, code, first); step != Step::next)
+                return step;
+            if (Grouped || next_code <= last_entry)
+                make_entry(first);
+        } else {
+            // The entry about to be made, or one beyond it, is the previous
+            // string and its own first byte: made now and written as any
+            // entry.
+            make_entry(fin_char);
+            if (Step step = write_string(code, next_code, first); step != Step::next)
+                return step;
+            if (code != next_code) [[unlikely]] {
+                // A code beyond the entry just made leaves old_code without one.
+                fin_char = first;
+                old_code = code;
+                if (count_code())
+                    next_code = 0;
+                end = stop(Loop::distrust, {});
+                return Step::stop;
+            }
+        }
+        fin_char = first;
+        old_code = code;
+        return Step::next;
+    };
+    auto take = [&] __attribute__((always_inline)) {
+        unsigned code = static_cast<unsigned>(bits) & mask;
+        bits >>= width;
+        bit_count -= width;
+        return code;
+    };
+
+    for (;;) {
+        // Four codes from one top-up of the bits (4 * 13 <= 56), while the
+        // width cannot change among them.
+        if (next_code < group_end && d.in_end - in >= 8) [[likely]] {
+            bits |= load_le64(in) << bit_count;
+            in += (63 - bit_count) >> 3;
+            bit_count |= 56;
+#pragma GCC unroll 4
+            for (int n = 0; n < 4; ++n) {
+                Step step = decode_code.template operator()<true>(take());
+                if (step != Step::next) [[unlikely]] {
+                    if (step == Step::stop)
+                        return end;
+                    break;
+                }
+                ++next_code;
+            }
+            continue;
+        }
+        if (bit_count < width) {
+            if (d.in_end - in >= 8) {
+                bits |= load_le64(in) << bit_count;
+                in += (63 - bit_count) >> 3;
+                bit_count |= 56;
+            } else if (!refill()) {
+                return stop(Loop::stop, LzwStop::input_ended);
+            }
+        }
+        Step step = decode_code.template operator()<false>(take());
+        if (step == Step::stop)
+            return end;
+        if (step == Step::next && count_code()) {
+            next_code = 0;
+            return stop(Loop::distrust, {});
+        }
+    }
+}
+#endif
+
 } // namespace
 
 LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, LzwOutput& output) {
@@ -377,7 +671,15 @@ LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, 
         .fin_char = carry.fin_char,
     };
     bool sound = carry.old_code < lzw_first_kept && carry.fin_char == carry.old_code;
-    LoopEnd end = sound ? decode_loop<true>(d) : LoopEnd{Loop::distrust, {}};
+    LoopEnd end{Loop::distrust, {}};
+#if !OMBREL_DOS
+    if (sound && memory.wide) {
+        start_wide(*memory.wide);
+        end = decode_wide(d, *memory.wide);
+    } else
+#endif
+        if (sound)
+        end = decode_loop<true>(d);
     if (end.loop == Loop::distrust)
         end = decode_loop<false>(d);
     carry.old_code = static_cast<uint16_t>(d.old_code);
@@ -385,11 +687,24 @@ LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, 
     return {end.stop, static_cast<size_t>(d.out - memory.block.data())};
 }
 
-LzwHostMemory::LzwHostMemory(size_t block_size, size_t window_size)
-    : table(lzw_table_words), lengths(lzw_table_entries), block(block_size), window(window_size) {}
+LzwWideTable* lzw_wide_table([[maybe_unused]] std::vector<LzwWideTable>& storage) {
+#if OMBREL_DOS
+    return nullptr;
+#else
+    if (storage.empty())
+        storage.resize(1);
+    return storage.data();
+#endif
+}
+
+LzwHostMemory::LzwHostMemory(size_t block_size, size_t window_size, LzwTable kind)
+    : table(lzw_table_words), lengths(lzw_table_entries), block(block_size), window(window_size) {
+    if (kind == LzwTable::wide)
+        lzw_wide_table(wide);
+}
 
 LzwMemory LzwHostMemory::memory() {
-    return {table, lengths, block, window};
+    return {table, lengths, block, window, wide.empty() ? nullptr : wide.data()};
 }
 
 size_t LzwSpanInput::read(std::span<uint8_t> into) {

@@ -29,12 +29,34 @@ inline constexpr unsigned lzw_longest_string = 3999;
 // length of 2047 stands for that or more: such a string is measured by
 // walking it.
 inline constexpr size_t lzw_table_words = lzw_codes * 3 / 2;
+
+// The hosted build's wider table, beside the narrow one: per code the last 1
+// to 8 bytes of its string (as many as its length leaves over a multiple of
+// 8, little-endian from the lowest byte, zeros above), and the length with
+// the code of the string before those bytes, so that a string is written 8
+// bytes a step. Each entry's prefix code is kept too, for the narrow table
+// when a damaged stream needs it. INSTALL.EXE keeps the narrow table alone,
+// which fits its DOS memory; both give the same bytes, damaged streams
+// included.
+struct LzwWideTable {
+    uint64_t tails[lzw_codes];
+    uint32_t heads[lzw_codes]; // the length above (raised: see lzw.cpp), the code below
+    uint16_t prefixes[lzw_codes];
+};
+
 struct LzwMemory {
     std::span<uint16_t> table;  // lzw_table_words
     std::span<uint8_t> lengths; // lzw_table_entries
     std::span<uint8_t> block;   // the output block; its size is the block size
     std::span<uint8_t> window;  // where input is read to
+    // Or none: the narrow table alone. It needs no clearing, and INSTALL.EXE's
+    // decoder does without it.
+    LzwWideTable* wide = nullptr;
 };
+
+// The wide table of a hosted build, made the first time it is asked for;
+// none in INSTALL.EXE, whose memory is DOS's.
+LzwWideTable* lzw_wide_table(std::vector<LzwWideTable>& storage);
 
 // What one stream leaves for the next: a stream that does not open with a
 // clear code continues from the previous code and its first byte.
@@ -99,13 +121,18 @@ struct LzwResult {
 // cleared at the start of every stream.
 LzwResult lzw_decode(const LzwMemory& memory, LzwCarry& carry, LzwInput& input, LzwOutput& output);
 
-// The decoder's memory in host vectors, at the installer's sizes unless told.
+enum class LzwTable { narrow, wide };
+
+// The decoder's memory in host vectors, at the installer's sizes unless told,
+// with the wide table where the build has one unless told.
 struct LzwHostMemory {
-    explicit LzwHostMemory(size_t block_size = 8182, size_t window_size = 8182);
+    explicit LzwHostMemory(size_t block_size = 8182, size_t window_size = 8182,
+                           LzwTable kind = LzwTable::wide);
     LzwMemory memory();
 
     std::vector<uint16_t> table;
     std::vector<uint8_t> lengths, block, window;
+    std::vector<LzwWideTable> wide; // empty for the narrow table
 };
 
 // A whole stream held in memory, expanded into `out` (the last block

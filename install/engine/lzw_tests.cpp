@@ -207,9 +207,7 @@ class RecordingOutput final : public LzwOutput {
     std::vector<Bytes> blocks;
 };
 
-Decoded decode(const Bytes& stream, LzwCarry carry = {}, size_t block_size = 8182,
-               size_t window_size = 8182) {
-    LzwHostMemory memory(block_size, window_size);
+Decoded decode_in(LzwHostMemory& memory, const Bytes& stream, LzwCarry carry) {
     LzwSpanInput input(stream);
     RecordingOutput output;
     LzwResult r = lzw_decode(memory.memory(), carry, input, output);
@@ -217,6 +215,22 @@ Decoded decode(const Bytes& stream, LzwCarry carry = {}, size_t block_size = 818
               r.stop, carry};
     return d;
 }
+
+// Every test runs on both tables: the narrow one of INSTALL.EXE and the wide
+// one of the hosted build, which must give the same bytes and stops.
+class Lzw : public ::testing::TestWithParam<LzwTable> {
+  protected:
+    Decoded decode(const Bytes& stream, LzwCarry carry = {}, size_t block_size = 8182,
+                   size_t window_size = 8182) const {
+        LzwHostMemory memory(block_size, window_size, GetParam());
+        return decode_in(memory, stream, carry);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, Lzw, ::testing::Values(LzwTable::narrow, LzwTable::wide),
+                         [](const ::testing::TestParamInfo<LzwTable>& info) {
+                             return info.param == LzwTable::narrow ? "Narrow" : "Wide";
+                         });
 
 Bytes joined(const Decoded& d) {
     Bytes all;
@@ -226,7 +240,7 @@ Bytes joined(const Decoded& d) {
     return all;
 }
 
-TEST(Lzw, HandPackedStreams) {
+TEST_P(Lzw, HandPackedStreams) {
     struct Case {
         const char* what;
         Bytes stream;
@@ -318,7 +332,7 @@ TEST(Lzw, HandPackedStreams) {
     }
 }
 
-TEST(Lzw, AStreamWithoutAClearContinuesFromThePreviousOne) {
+TEST_P(Lzw, AStreamWithoutAClearContinuesFromThePreviousOne) {
     // The previous stream ended on literal 'q'; this one starts with the
     // entry about to be made, which is 'q' and its own first byte.
     Bytes stream = CodeWriter().put({258, 'r', 257}).bytes();
@@ -332,7 +346,7 @@ TEST(Lzw, AStreamWithoutAClearContinuesFromThePreviousOne) {
     EXPECT_EQ(e, reference_decode(stream, {600, 'x'}, 8182));
 }
 
-TEST(Lzw, StringsOfMoreThan3999BytesStopTheDecoding) {
+TEST_P(Lzw, StringsOfMoreThan3999BytesStopTheDecoding) {
     // A run of one byte: every code is the entry about to be made, each one
     // byte longer than the last; code 256 + n stands for n bytes.
     for (unsigned longest : {3999u, 4000u}) {
@@ -348,7 +362,7 @@ TEST(Lzw, StringsOfMoreThan3999BytesStopTheDecoding) {
     }
 }
 
-TEST(Lzw, EveryBlockAndWindowSizeGivesTheSameBytes) {
+TEST_P(Lzw, EveryBlockAndWindowSizeGivesTheSameBytes) {
     const Bytes inputs[] = {text_bytes(30'000), random_bytes(20'000, 3), Bytes(50'000, 'z')};
     for (const Bytes& data : inputs) {
         Bytes stream = mkdist::lzw_encode(data);
@@ -367,7 +381,7 @@ TEST(Lzw, EveryBlockAndWindowSizeGivesTheSameBytes) {
     }
 }
 
-TEST(Lzw, TheEncodersStreamsExpandToTheirData) {
+TEST_P(Lzw, TheEncodersStreamsExpandToTheirData) {
     struct Case {
         const char* what;
         Bytes data;
@@ -387,7 +401,7 @@ TEST(Lzw, TheEncodersStreamsExpandToTheirData) {
         {"a clear after every code", random_bytes(3000, 5), {259, 3999}},
         {"strings of at most 2 bytes", text_bytes(20'000), {8192, 2}},
     };
-    LzwHostMemory memory;
+    LzwHostMemory memory(8182, 8182, GetParam());
     for (const Case& k : cases) {
         Bytes out;
         LzwCarry carry;
@@ -430,9 +444,10 @@ Bytes random_codes(std::mt19937& gen, size_t count) {
     return w.bytes();
 }
 
-TEST(Lzw, DamagedStreamsDecodeAsTheRulesSay) {
+TEST_P(Lzw, DamagedStreamsDecodeAsTheRulesSay) {
     std::mt19937 gen(2024);
     Bytes text_stream = mkdist::lzw_encode(text_bytes(40'000));
+    LzwHostMemory reused(8182, 8182, GetParam());
     for (int round = 0; round < 400; ++round) {
         Bytes stream;
         switch (round % 3) {
@@ -449,24 +464,37 @@ TEST(Lzw, DamagedStreamsDecodeAsTheRulesSay) {
             stream.resize(stream.size() - gen() % 100);
             break;
         }
+        // A carry that is a literal starts the decoder trusting the stream
+        // until the damage shows; any other distrusts it from the start.
         LzwCarry carry{static_cast<uint16_t>(gen() % 8192), static_cast<uint8_t>(gen())};
+        if (round % 4 < 2) {
+            carry.old_code %= 256;
+            carry.fin_char = static_cast<uint8_t>(carry.old_code);
+        }
         size_t block = round % 5 == 0 ? 1 + gen() % 300 : 8182;
         size_t window = round % 7 == 0 ? 1 + gen() % 20 : 8182;
-        ASSERT_EQ(decode(stream, carry, block, window), reference_decode(stream, carry, block))
-            << "round " << round;
+        Decoded expected = reference_decode(stream, carry, block);
+        ASSERT_EQ(decode(stream, carry, block, window), expected) << "round " << round;
+        // Memory that earlier streams, sound and damaged, have left their
+        // entries in decodes alike.
+        if (block == 8182 && window == 8182) {
+            ASSERT_EQ(decode_in(reused, stream, carry), expected) << "round " << round;
+        }
     }
 }
 
-TEST(Lzw, TheCounterOfTheNextCodeWrapsAfter65535) {
+TEST_P(Lzw, TheCounterOfTheNextCodeWrapsAfter65535) {
     // Without a clear the counter goes past the full table and round to 0;
     // literals then read as the entry about to be made, and entries 256 and
     // 257 get written, which a later clear can reach through its first code.
+    // An entry made before the counter ran round is still read through: the
+    // second 5000 is the previous string, 5000's, and its first byte.
     CodeWriter w;
     w.put({256, 'a'});
     std::mt19937 gen(9);
     for (unsigned i = 0; i < 65'800; ++i)
         w.put(gen() % 200);
-    w.put({256, 256, 300, 257, 258, 257});
+    w.put({5000, 5000, 256, 256, 300, 257, 258, 257});
     Bytes stream = w.bytes();
     Decoded d = decode(stream);
     EXPECT_EQ(d.stop, LzwStop::end_code);
