@@ -503,7 +503,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
 
     // What one code did: the loop goes on, the width changed under a clear,
     // or the decoding stops with `end`.
-    enum class Step { next, cleared, stop };
+    enum class Step { next, cleared, ended };
     LoopEnd end{};
     // Decodes `code`, all but counting it.
     // Writes the string of `string_code`, read for `code`, and gives its first
@@ -531,10 +531,10 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             out = d.out;
         } else if (code == code_end) {
             end = stop(Loop::stop, LzwStop::end_code);
-            return Step::stop;
+            return Step::ended;
         } else if (code != code_clear) {
             end = stop(Loop::stop, LzwStop::string_too_long);
-            return Step::stop;
+            return Step::ended;
         } else {
             made_top = std::max(made_top, next_code);
             width = 9;
@@ -545,7 +545,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             // The code after a clear is taken as a literal, whatever it is.
             if (bit_count < width && !refill()) {
                 end = stop(Loop::stop, LzwStop::input_ended);
-                return Step::stop;
+                return Step::ended;
             }
             old_code = static_cast<unsigned>(bits) & mask;
             bits >>= width;
@@ -558,7 +558,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             out = d.out;
             if (old_code >= lzw_first_kept) {
                 end = stop(Loop::distrust, {});
-                return Step::stop;
+                return Step::ended;
             }
             return Step::cleared;
         }
@@ -586,7 +586,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
                 if (count_code())
                     next_code = 0;
                 end = stop(Loop::distrust, {});
-                return Step::stop;
+                return Step::ended;
             }
         }
         fin_char = first;
@@ -611,7 +611,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             for (int n = 0; n < 4; ++n) {
                 Step step = decode_code.template operator()<true>(take());
                 if (step != Step::next) [[unlikely]] {
-                    if (step == Step::stop)
+                    if (step == Step::ended)
                         return end;
                     break;
                 }
@@ -629,7 +629,7 @@ LoopEnd decode_wide(Decoder& d, LzwWideTable& wide) {
             }
         }
         Step step = decode_code.template operator()<false>(take());
-        if (step == Step::stop)
+        if (step == Step::ended)
             return end;
         if (step == Step::next && count_code()) {
             next_code = 0;

@@ -228,8 +228,8 @@ class Lzw : public ::testing::TestWithParam<LzwTable> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, Lzw, ::testing::Values(LzwTable::narrow, LzwTable::wide),
-                         [](const ::testing::TestParamInfo<LzwTable>& info) {
-                             return info.param == LzwTable::narrow ? "Narrow" : "Wide";
+                         [](const ::testing::TestParamInfo<LzwTable>& table) {
+                             return table.param == LzwTable::narrow ? "Narrow" : "Wide";
                          });
 
 Bytes joined(const Decoded& d) {
