@@ -390,7 +390,7 @@ void add_block_text(Reader& r, PlanText* slots, int& count, int limit, const cha
         fatal("only 255 %s commands allowed", keyword);
     char* text = get_str(r);
     if (!text)
-        syntax_expected(missing);
+        syntax_expected(r.line, missing);
     slots[count++] = plan_keep(text, "add_block_text");
     slots[count] = nullptr;
 }
@@ -407,10 +407,10 @@ void block_keyword(Script& script, BootChanges& changes, int16_t token) {
         changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
         break;
     case END:
-        syntax_unexpected("end of file");
+        syntax_unexpected(script.reader.line, "end of file");
     default:
         if (!conditional(script, token))
-            syntax_unexpected(script.reader.token_text);
+            syntax_unexpected(script.reader.line, script.reader.token_text);
         break;
     }
 }

@@ -4,9 +4,10 @@
 #include "install/engine/copy.h"
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
-#include "install/engine/output.h"    // temp_path, s_set_ftime
-#include "install/engine/target.h"    // target_path
-#include "install/files/checked_io.h" // s_seek, drive_free
+#include "install/engine/output.h"          // temp_path, s_set_ftime
+#include "install/engine/output_progress.h" // the output in progress
+#include "install/engine/target.h"          // target_path
+#include "install/files/checked_io.h"       // s_seek, drive_free
 #include "install/plan/plan.h"
 #include "install/screen/dialogs.h" // ask_yes_no, retry_abort, wait_esc, terminate_install
 #include "install/screen/errors.h"  // s_calloc, fatal, doserror_text, file_exists

@@ -3,6 +3,7 @@
 #include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/diskid.h"
+#include "install/engine/output_progress.h"
 #include "install/engine/paths.h"
 #include "install/engine/target.h"
 #include "install/files/checked_io.h"

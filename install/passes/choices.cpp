@@ -21,17 +21,26 @@ namespace {
 // "Done" in an option list with check marks.
 constexpr uint16_t option_done = 32000;
 
-// The marks of a list: the plan's choices.
-bool group_selected(const void* plan, char letter) {
-    const auto* marked = static_cast<const Project*>(plan);
-    return marked->groups && letter && std::strchr(marked->groups, letter);
+// The marks of a list: the plan's choices, shown only under @CHECK.
+bool group_selected(const Project& p, char letter) {
+    return p.groups && letter && std::strchr(p.groups, letter);
 }
 
-bool option_selected(const void* plan, uint16_t number) {
-    for (const OptionNode* n = static_cast<const Project*>(plan)->options; n; n = n->next)
+bool option_selected(const Project& p, uint16_t number) {
+    for (const OptionNode* n = p.options; n; n = n->next)
         if (n->value == number)
             return true;
     return false;
+}
+
+void mark_groups(const Project& p, const char* group_keys, int count, bool* marked) {
+    for (int i = 0; i < count; ++i)
+        marked[i] = ui().list.marks == 1 && group_selected(p, group_keys[i]);
+}
+
+void mark_options(const Project& p, const uint16_t* option_keys, int count, bool* marked) {
+    for (int i = 0; i < count; ++i)
+        marked[i] = ui().list.marks == 1 && option_selected(p, option_keys[i]);
 }
 
 char upper(int c) {
@@ -47,7 +56,7 @@ char* assigned_string(Reader& r) {
     expect(r, "=");
     char* text = get_str(r);
     if (!text)
-        syntax_unexpected("end of file");
+        syntax_unexpected(r.line, "end of file");
     return text;
 }
 
@@ -70,10 +79,6 @@ int list_bottom(int count, int rows) {
 
 } // namespace
 
-void bind_list_marks(const Project& p) {
-    ui().list.plan = {&p, group_selected, option_selected};
-}
-
 void ask_disk_type(Project& p, CompileState& state) {
     clear_viewport();
     set_cursor(2, 22);
@@ -85,7 +90,6 @@ void ask_disk_type(Project& p, CompileState& state) {
     tty_puts("  please select \"Floppy Disk\".");
 
     constexpr const char* items[] = {"Hard Disk", "Floppy Disk"};
-    ui().list.kind = 0;
     int chosen = select_list(items, 5, 33, 6, 47, 1, 0);
     if (chosen < 0)
         terminate_install();
@@ -105,7 +109,7 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
         if (token == TK_ENDOUTDRIVE)
             break;
         if (token != TK_PROMPT)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         dos_free(assigned_string(r)); // the list needs no title
     }
 
@@ -134,7 +138,6 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
     char letter = 0;
     for (;;) {
         if (count > 1) {
-            ui().list.kind = 0;
             int chosen = select_list(items, 5, 34, list_bottom(count, 11), 45, count - 1, current);
             if (chosen < 0)
                 terminate_install();
@@ -184,14 +187,14 @@ void get_subdir(Script& script) {
         if (token == TK_ENDSUBDIR)
             break;
         if (token != TK_PROMPT)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         char* text = assigned_string(r);
         std::snprintf(prompt, sizeof prompt, "%s", text);
         dos_free(text);
         prompted = true;
     }
     if (!prompted)
-        syntax_expected("@PROMPT");
+        syntax_expected(r.line, "@PROMPT");
 
     char answer[width + 1];
     std::snprintf(answer, sizeof answer, "%s", p.subdir ? p.subdir : "");
@@ -231,18 +234,18 @@ void get_groups(Script& script, ChoiceState& choices) {
             continue;
         }
         if (token != TK_SET)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         skip_blanks(r);
         int16_t c = getch(r);
         if (!is_letter(c))
-            syntax_expected("a group designation letter");
+            syntax_expected(r.line, "a group designation letter");
         if (count == max_group_items)
             fatal("More than %d %s items: get_groups", max_group_items, "@SET");
         group_keys[count] = upper(c);
         texts[count++] = assigned_string(r);
     }
     if (count == 0)
-        syntax_expected("@SET");
+        syntax_expected(r.line, "@SET");
 
     // The list may not fit the screen; it is shown all the same.
     int width = static_cast<int>(longest(texts, count)) - 1 + 4;
@@ -251,11 +254,11 @@ void get_groups(Script& script, ChoiceState& choices) {
         wait_key(anykey_win);
     }
 
-    bind_list_marks(p);
-    ui().list.kind = 1;
-    ui().list.group_keys = group_keys;
+    bool marked[max_group_items];
+    mark_groups(p, group_keys, count, marked);
     int left = (80 - width) / 2;
-    int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0);
+    int chosen =
+        select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0, marked);
     if (chosen < 0) {
         dos_report_end(DOS_END_TERMINATED, nullptr);
         wputs(anykey_win, "Aborting installation");
@@ -290,7 +293,7 @@ void get_option(Script& script, ChoiceState& choices) {
         if (token == TK_ENDOPTION)
             break;
         if (token != TK_OPTION)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         uint16_t number = get_number(r);
         if (count == max_option_items)
             fatal("More than %d %s items: get_option", max_option_items, "@OPTION");
@@ -298,15 +301,12 @@ void get_option(Script& script, ChoiceState& choices) {
         texts[count++] = assigned_string(r);
     }
     if (count == 0)
-        syntax_expected("@OPTION");
+        syntax_expected(r.line, "@OPTION");
 
     int width = static_cast<int>(longest(texts, count)) + 4;
     if (width >= 76)
         fatal("%s string to long", "@OPTION");
 
-    bind_list_marks(p);
-    ui().list.kind = 2;
-    ui().list.option_keys = option_keys;
     int left = (80 - width) / 2;
     PlanRef<OptionNode>* tail = &p.options;
     while (*tail)
@@ -315,8 +315,10 @@ void get_option(Script& script, ChoiceState& choices) {
     // item numbered 32000, which means "done"; without them one choice ends
     // the block.
     for (int current = 0;;) {
-        int chosen =
-            select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, current);
+        bool marked[max_option_items];
+        mark_options(p, option_keys, count, marked);
+        int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1,
+                                 current, marked);
         if (chosen < 0)
             terminate_install();
         current = chosen;

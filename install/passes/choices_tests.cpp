@@ -82,7 +82,6 @@ class Choices : public ::testing::Test {
         project.subdir = plan_strdup("\\OLD\\", "test");
         project.groups = plan_strdup("AC", "test");
         reader.project = &project;
-        bind_list_marks(project);
     }
 
     // The host folder behind a drive.

@@ -113,9 +113,9 @@ char* out_label(Reader& r, DiskParser& parser, const Project& p) {
 
 void other(Script& script, int16_t token) {
     if (token == END)
-        syntax_unexpected("end of file");
+        syntax_unexpected(script.reader.line, "end of file");
     if (!conditional(script, token))
-        syntax_unexpected(script.reader.token_text);
+        syntax_unexpected(script.reader.line, script.reader.token_text);
 }
 
 bool option_chosen(const Project& p, uint32_t option) {
@@ -149,10 +149,10 @@ void link(DiskParser& parser, DiskDef& disk, FileDef* entry) {
 
 FileDef* begin_library(Reader& r, DiskParser& parser, DiskDef& disk) {
     if (parser.library_mode)
-        syntax_unexpected("@BEGINLIB");
+        syntax_unexpected(r.line, "@BEGINLIB");
     char* file = get_fname(r);
     if (!file)
-        syntax_expected("a library filename");
+        syntax_expected(r.line, "a library filename");
     upper_case(file);
     size_t length = std::strlen(file);
     auto* dir = static_cast<char*>(s_calloc(1, length + 3, "get_disk"));
@@ -186,13 +186,13 @@ void out_absolute(Script& script, FileDef& entry) {
         if (token == TK_OUTDRIVE)
             unreadch(r, static_cast<uint8_t>(p.out_drive));
         else if (!conditional(script, token))
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
     }
     char* name = get_fname(r);
     if (!name)
-        syntax_expected("output filename");
+        syntax_expected(r.line, "output filename");
     if (std::strlen(name) < 3 || name[2] != '\\')
-        syntax_expected("output path");
+        syntax_expected(r.line, "output path");
     upper_case(name);
     entry.out_name = plan_keep(name, "get_file");
 }
@@ -240,7 +240,7 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry, const char* s
         } else if (c == '@') {
             unreadch(r, c);
             if (get_token(r) != TK_ATAT)
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
             add_char('@');
         } else if (c == '*') {
             add(n > 0 && buffer[n - 1] == '.' ? source_ext : source_base);
@@ -284,7 +284,7 @@ void skip_out(Script& script, DiskParser& parser) {
             unreadch(r, c);
             int16_t token = get_token(r);
             if (token != TK_ATAT && !conditional(script, token))
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
         } else if (c == '*' || c == ':' || c == '\\' || is_name_char(c)) {
             continue;
         } else {
@@ -306,7 +306,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
     }
     char* source = get_fname(r);
     if (!source)
-        syntax_expected("a file name");
+        syntax_expected(r.line, "a file name");
     upper_case(source);
 
     char* groups = nullptr;
@@ -328,14 +328,14 @@ FileDef* get_file(Script& script, DiskParser& parser) {
         case TK_SIZE: {
             uint32_t size = get_size(r);
             if (size == 0)
-                syntax_expected("a file size");
+                syntax_expected(r.line, "a file size");
             entry->size = size;
             break;
         }
         case TK_CRC: {
             uint16_t crc = get_number(r);
             if (crc == 0)
-                syntax_expected("CRC number");
+                syntax_expected(r.line, "CRC number");
             if (!member) {
                 entry->crc = crc;
                 entry->flags |= FILE_CHECK_CRC;
@@ -349,7 +349,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
         case TK_GROUP:
             groups = get_text(r);
             if (!groups)
-                syntax_expected("group letter(s)");
+                syntax_expected(r.line, "group letter(s)");
             upper_case(groups);
             break;
         case TK_OPTION:
@@ -363,7 +363,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
             expect(r, "=");
             char* text = get_str(r);
             if (!text)
-                syntax_expected("macro substitution text");
+                syntax_expected(r.line, "macro substitution text");
             upper_case(text);
             break;
         }
@@ -435,15 +435,15 @@ void get_disk(Script& script, DiskParser& parser) {
             break;
         case TK_ENDLIB:
             if (!parser.library_mode)
-                syntax_unexpected("@ENDLIB");
+                syntax_unexpected(r.line, "@ENDLIB");
             parser.library_mode = false;
             parser.last = parser.library;
             break;
         case TK_ENDDISK:
             if (parser.library_mode)
-                syntax_expected("@ENDLIB");
+                syntax_expected(r.line, "@ENDLIB");
             if (!disk->label)
-                syntax_expected("@LABEL");
+                syntax_expected(r.line, "@LABEL");
             return;
         default:
             other(script, token);

@@ -55,7 +55,7 @@ void release_buffers(CopyBuffer& buffer, Decompressor& expander) {
 char* required_string(Reader& r, const char* what) {
     char* text = get_str(r);
     if (!text)
-        syntax_expected(what);
+        syntax_expected(r.line, what);
     return text;
 }
 
@@ -120,13 +120,13 @@ void change_drive(Script& script) {
         default:
             // A conditional is carried out, but it names no drive.
             if (!conditional(script, token))
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
             c = 0;
             break;
         }
     }
     if (!is_letter(c))
-        syntax_expected("a drive letter");
+        syntax_expected(r.line, "a drive letter");
     dos_set_drive(upper(c) - 'A');
 }
 
@@ -152,7 +152,7 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompres
     for (;;) {
         int16_t c = getch(r);
         if (c == END)
-            syntax_unexpected("end of file");
+            syntax_unexpected(r.line, "end of file");
         if (c != '@') {
             tty_putc(c);
             continue;
@@ -183,7 +183,7 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompres
             return;
         default:
             if (!text_keyword(script, token) && !conditional(script, token))
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
             break;
         }
     }

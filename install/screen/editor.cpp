@@ -277,19 +277,9 @@ Move move_of(uint8_t key) {
     }
 }
 
-bool item_selected(int index) {
-    const ListMarks& list = ui().list;
-    if (list.marks != 1)
-        return false;
-    if (list.kind == 1 && list.group_keys && list.plan.group_selected)
-        return list.plan.group_selected(list.plan.plan, list.group_keys[index]);
-    if (list.kind == 2 && list.option_keys && list.plan.option_selected)
-        return list.plan.option_selected(list.plan.plan, list.option_keys[index]);
-    return false;
-}
-
 struct List {
     const char* const* items;
+    const bool* marked;
     int top, left, bottom, right, last;
     int first;
 
@@ -300,7 +290,7 @@ struct List {
         int width = std::min(right - left + 1, 80);
         std::memset(line, ' ', sizeof line);
         if (index <= last) {
-            line[0] = item_selected(index) ? 'X' : ' ';
+            line[0] = marked && marked[index] ? 'X' : ' ';
             const char* item = items[index];
             for (int i = 0; item[i] && i + 2 < width; ++i)
                 line[i + 2] = item[i];
@@ -313,10 +303,10 @@ struct List {
 } // namespace
 
 int select_list(const char* const* items, int top, int left, int bottom, int right, int last,
-                int current) {
+                int current, const bool* marked) {
     set_cursor_shape(cursor_off);
     int page = bottom - top;
-    List list{items, top, left, bottom, right, last, 0};
+    List list{items, marked, top, left, bottom, right, last, 0};
     if (current > page)
         list.first = current - page;
     if (last < 0)

@@ -160,7 +160,7 @@ char drive_argument(Reader& r, const Project& p) {
         return static_cast<char>(c);
     unreadch(r, c);
     if (get_token(r) != TK_OUTDRIVE)
-        syntax_expected("OutDrive");
+        syntax_expected(r.line, "OutDrive");
     return p.out_drive;
 }
 
