@@ -26,11 +26,6 @@ constexpr size_t path_size = 256;
 static_assert(lzw_table_words * 2 <= lz_table_entries * 3);
 static_assert(lzw_table_entries <= lz_stack_slots * 2);
 
-void dos_error_line(uint16_t window) {
-    if (const char* text = doserror_text(nullptr))
-        wputs(window, "%s", text);
-}
-
 void progress(const char* label, const char* what) {
     tty_puts(label);
     tty_puts(what);

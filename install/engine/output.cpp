@@ -30,12 +30,6 @@ void progress(const char* label, const char* name) {
     tty_puts("\n");
 }
 
-// The DOS error text into `window`, when the critical-error handler recorded one.
-void dos_error_line(uint16_t window) {
-    if (const char* text = doserror_text(nullptr))
-        wputs(window, "%s", text);
-}
-
 // An output that was closed in the middle is opened again at its end; the
 // "Appending" line names the target whenever an appended output is reopened.
 int reopen(const FileCopy& copy, const char* path, const char* target) {

@@ -4,12 +4,13 @@
 #include "install/files/checked_io.h" // drive_size, drive_free
 #include "install/passes/compile.h"   // block_text, drive_table, CompileState
 #include "install/plan/plan.h"        // Project, OptionNode, plan_new, plan_strdup
-#include "install/screen/dialogs.h"   // input_box, wait_key, terminate_install
-#include "install/screen/editor.h"    // select_list and the state that puts its marks
-#include "install/screen/errors.h"    // fatal, the syntax errors, doserror_text, exit_install
-#include "install/screen/screen.h"    // console_win, anykey_win, the cursor and viewport
-#include "install/screen/ui.h"        // the marks of the lists
-#include "install/script/reader.h"    // tokens, expect, get_str, get_number
+#include "install/screen/chars.h"
+#include "install/screen/dialogs.h" // input_box, wait_key, terminate_install
+#include "install/screen/editor.h"  // select_list and the state that puts its marks
+#include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text, exit_install
+#include "install/screen/screen.h"  // console_win, anykey_win, the cursor and viewport
+#include "install/screen/ui.h"      // the marks of the lists
+#include "install/script/reader.h"  // tokens, expect, get_str, get_number
 #include "install/script/script.h"
 
 #include <algorithm> // std::min, std::max
@@ -41,13 +42,6 @@ void mark_groups(const Project& p, const char* group_keys, int count, bool* mark
 void mark_options(const Project& p, const uint16_t* option_keys, int count, bool* marked) {
     for (int i = 0; i < count; ++i)
         marked[i] = ui().list.marks == 1 && option_selected(p, option_keys[i]);
-}
-
-char upper(int c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-bool is_letter(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // "=" and a quoted string after one of a block's own keywords. The string
@@ -201,7 +195,7 @@ void get_subdir(Script& script) {
     if (input_box(prompt, answer, width) == 0x1B)
         terminate_install();
     for (char* c = answer; *c; ++c)
-        *c = upper(static_cast<uint8_t>(*c));
+        *c = upper_char(static_cast<uint8_t>(*c));
 
     // An empty answer keeps the directory as it was; either way the result
     // gets a backslash at each end.
@@ -241,7 +235,7 @@ void get_groups(Script& script, ChoiceState& choices) {
             syntax_expected(r.line, "a group designation letter");
         if (count == max_group_items)
             fatal("More than %d %s items: get_groups", max_group_items, "@SET");
-        group_keys[count] = upper(c);
+        group_keys[count] = upper_char(c);
         texts[count++] = assigned_string(r);
     }
     if (count == 0)

@@ -7,6 +7,7 @@
 #include "install/passes/choices.h"
 #include "install/passes/entries.h"
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-char upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 void upper_case(char* text) {
     for (; *text; ++text)
-        *text = upper(static_cast<uint8_t>(*text));
+        *text = upper_char(static_cast<uint8_t>(*text));
 }
 
 // Measures the output disk the way the install pass will see it.
@@ -57,7 +51,7 @@ char assigned_letter(Reader& r) {
     int16_t c = getch(r);
     if (!is_letter(c))
         syntax_expected(r.line, "a drive letter");
-    return upper(c);
+    return upper_char(c);
 }
 
 // The destination directory of @SUBDIR: a quoted string, or @GETENV and the
@@ -151,7 +145,7 @@ void drive_table(bool exists[100]) {
 char existing_drive_at_or_below(char letter) {
     bool exists[100];
     drive_table(exists);
-    letter = upper(static_cast<uint8_t>(letter));
+    letter = upper_char(static_cast<uint8_t>(letter));
     while (letter >= 'A' && letter <= 'Z' && !exists[letter - 'A'])
         --letter;
     if (letter < 'A' || letter > 'Z')

@@ -3,6 +3,7 @@
 #include "install/dos.h" // dos_free
 #include "install/engine/paths.h"
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/ui.h"
@@ -16,19 +17,9 @@ namespace {
 
 constexpr size_t out_limit = 500;
 
-char upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(int16_t c) {
-    return c >= '0' && c <= '9';
-}
-
 void upper_case(char* text) {
     for (; *text; ++text)
-        *text = upper(static_cast<uint8_t>(*text));
+        *text = upper_char(static_cast<uint8_t>(*text));
 }
 
 // The characters an output name takes as they are.
@@ -231,7 +222,7 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry, const char* s
             unreadch(r, c);
             return;
         }
-        c = upper(c);
+        c = upper_char(c);
         if (c == '"') {
             if (char* label = out_label(r, parser, p))
                 entry.out_label = label;
@@ -276,7 +267,7 @@ void skip_out(Script& script, DiskParser& parser) {
             unreadch(r, c);
             return;
         }
-        c = upper(c);
+        c = upper_char(c);
         if (c == '"') {
             if (char* label = out_label(r, parser, p))
                 parser.pending_label = label;

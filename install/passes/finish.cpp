@@ -5,6 +5,7 @@
 #include "install/engine/expand.h"  // expand_free
 #include "install/passes/compile.h" // the saved finish position, text_keyword
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h" // terminate_install
 #include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text
 #include "install/screen/screen.h"  // screen_reset, teletype output, get_key
@@ -22,14 +23,6 @@ namespace {
 constexpr size_t longest_command = 123;
 
 constexpr uint8_t escape_key = 0x1B;
-
-char upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // A key; the scan code that follows an extended key is read with it, so it
 // cannot answer the next wait.
@@ -90,7 +83,7 @@ void execute(Reader& r) {
 void change_directory(Reader& r) {
     char* directory = required_string(r, "a directory");
     for (char* c = directory; *c; ++c)
-        *c = upper(static_cast<uint8_t>(*c));
+        *c = upper_char(static_cast<uint8_t>(*c));
     // A root written as a single backslash keeps it.
     size_t length = std::strlen(directory);
     if (length > 1 && directory[length - 1] == '\\')
@@ -127,7 +120,7 @@ void change_drive(Script& script) {
     }
     if (!is_letter(c))
         syntax_expected(r.line, "a drive letter");
-    dos_set_drive(upper(c) - 'A');
+    dos_set_drive(upper_char(c) - 'A');
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The line editor and the selection list.
 #include "install/screen/editor.h"
 
-#include "install/dos.h"            // the waits announced
+#include "install/dos.h" // the waits announced
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h" // beep
 #include "install/screen/screen.h"  // drawing, cursor, get_key
 #include "install/screen/ui.h"      // the insert mode and the list's marks
@@ -16,12 +17,6 @@ constexpr uint8_t key_enter = 0x0D;
 constexpr uint8_t key_escape = 0x1B;
 
 // Letters and digits count only below 80h, whatever the code page shows there.
-bool is_letter(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(uint8_t c) {
-    return c >= '0' && c <= '9';
-}
 bool is_word(uint8_t c) {
     return is_letter(c) || is_digit(c);
 }

@@ -141,6 +141,11 @@ const char* doserror_text(int* retry_flag) {
     return text;
 }
 
+void dos_error_line(uint16_t window) {
+    if (const char* text = doserror_text(nullptr))
+        wputs(window, "%s", text);
+}
+
 int file_exists(const char* path) {
     return dos_access(path) ? 1 : 0;
 }

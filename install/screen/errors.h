@@ -41,6 +41,10 @@ void* s_calloc(size_t count, size_t size, const char* caller);
 // flag of the error (0 when none) goes to *retry_flag when it is given.
 const char* doserror_text(int* retry_flag);
 
+// Shows the text of the recorded DOS error in `window`, when there is one,
+// and clears the record.
+void dos_error_line(uint16_t window);
+
 // 1 when DOS reports the file there (access mode 0), else 0.
 int file_exists(const char* path);
 

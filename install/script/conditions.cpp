@@ -1,6 +1,7 @@
 #include "install/script/conditions.h"
 
-#include "install/plan/plan.h"     // Project: drives, groups and options
+#include "install/plan/plan.h" // Project: drives, groups and options
+#include "install/screen/chars.h"
 #include "install/screen/errors.h" // fatal, syntax_expected, syntax_unexpected
 #include "install/script/probes.h" // the value keywords
 #include "install/script/reader.h" // tokens, the open @IF blocks
@@ -56,7 +57,7 @@ bool group_chosen(const Project& p, int line, int32_t value) {
     if (value > 255)
         syntax_expected(line, "a letter");
     auto code = static_cast<uint8_t>(value);
-    char letter = static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code);
+    char letter = upper_char(code);
     // Walking the letters, not searching for one: a code of 0 would find the
     // terminator.
     for (const char* g = p.groups; g && *g; ++g)

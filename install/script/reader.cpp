@@ -2,6 +2,7 @@
 
 #include "install/dos.h"
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
@@ -12,15 +13,6 @@ namespace {
 
 bool is_blank(int16_t c) {
     return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r');
-}
-bool is_digit(int16_t c) {
-    return c >= '0' && c <= '9';
-}
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char to_upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
 }
 
 constexpr size_t max_word = 100;
@@ -411,7 +403,7 @@ int16_t get_token(Reader& r) {
             mark_end();
         } else {
             while (n < max_word && (is_letter(d) || is_digit(d))) {
-                r.token_text[n++] = to_upper(d);
+                r.token_text[n++] = upper_char(d);
                 mark_end();
                 d = getch(r);
             }
