@@ -189,7 +189,7 @@ void check_work_disk(const Project& project, const FileDef& entry, WorkLabel& la
             return;
         case WorkDisk::TakeOver:
             close_id(handle, "Unable to read disk ID file \"DISK.ID\"");
-            dos_delete(path);
+            best_effort(dos_delete(path));
             write_disk_id(project, work_label);
             return;
         case WorkDisk::Wrong:

@@ -237,13 +237,13 @@ void decompress_file(Decompressor& d, Project& p, FileCopy& entry) {
         // The staging file goes; the target keeps what it held.
         entry.flags |= FILE_SKIPPED;
         output_discard();
-        dos_close(in_handle);
-        dos_delete(temp);
+        best_effort(dos_close(in_handle));
+        best_effort(dos_delete(temp));
         return;
     }
     s_set_ftime(out_handle, entry.ftime, target);
     close_retry(out_handle, staging);
     output_handle(-1);
     close_retry(in_handle, temp);
-    dos_delete(temp);
+    best_effort(dos_delete(temp));
 }

@@ -466,7 +466,7 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
         decompress(copy);
         EXPECT_EQ(c.read(m.name), str(m.data)) << m.name;
     }
-    dos_close(handle);
+    best_effort(dos_close(handle));
 }
 
 TEST_F(ExpandTest, TheEncodersCrcIsTheInstallersCrc) {

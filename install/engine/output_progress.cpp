@@ -56,15 +56,15 @@ void output_discard() {
         return;
     // No questions here: this runs on the way out as well.
     if (output.handle >= 0)
-        dos_close(output.handle);
+        best_effort(dos_close(output.handle));
     if (!output.appended) {
-        dos_delete(output.path);
+        best_effort(dos_delete(output.path));
         return;
     }
     int handle = dos_open(output.path, DOS_WRITE, DOS_BINARY);
     if (handle < 0)
         return;
     if (dos_seek(handle, static_cast<int32_t>(output.old_length), DOS_SEEK_SET) >= 0)
-        dos_truncate(handle);
-    dos_close(handle);
+        best_effort(dos_truncate(handle));
+    best_effort(dos_close(handle));
 }

@@ -146,8 +146,8 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
         std::snprintf(path, sizeof path, "%c:\\12345678.123", letter);
         int handle = dos_create(path, DOS_BINARY);
         if (handle >= 0) {
-            dos_close(handle);
-            dos_delete(path);
+            best_effort(dos_close(handle));
+            best_effort(dos_delete(path));
             break;
         }
         if (const char* error = doserror_text(nullptr)) {

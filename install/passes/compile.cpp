@@ -327,7 +327,7 @@ void compile(Script& script, CompileState& state, ChoiceState& choices) {
                 syntax_expected(r.line, "@DEFINEDISK");
             state.finish_position = r.token_end;
             state.finish_line = r.token_end_line;
-            dos_close(r.file);
+            best_effort(dos_close(r.file));
             r.file = -1;
             finished = true;
             break;

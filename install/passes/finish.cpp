@@ -74,7 +74,7 @@ void execute(Reader& r) {
     // A silent @CHDIR failure may have left a critical error on record; only
     // this start's own error is to be shown.
     doserror_text(nullptr);
-    dos_exec(program, arguments);
+    best_effort(dos_exec(program, arguments));
     if (const char* text = doserror_text(nullptr))
         tty_puts(text);
     read_key();
@@ -170,7 +170,7 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompres
             break;
         case TK_ENDFINISH:
             clear_viewport();
-            dos_close(r.file);
+            best_effort(dos_close(r.file));
             r.file = -1;
             r.project = substitutions;
             return;

@@ -46,7 +46,7 @@ const char* doserror_text(int* retry_flag);
 void dos_error_line(uint16_t window);
 
 // 1 when DOS reports the file there (access mode 0), else 0.
-int file_exists(const char* path);
+[[nodiscard]] int file_exists(const char* path);
 
 // The critical-error (INT 24h) handler: records the error and fails the call.
 void critical_handler(uint16_t ax, uint16_t di);

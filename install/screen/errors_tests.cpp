@@ -235,7 +235,7 @@ TEST_F(ErrorTest, RetryAfterInsertingTheDiskSucceeds) {
     char data[8] = {};
     EXPECT_EQ(dos_read(handle, data, sizeof data), 5);
     EXPECT_STREQ(data, "hello");
-    dos_close(handle);
+    best_effort(dos_close(handle));
 
     ASSERT_EQ(console_.screens.size(), 1u);
     const std::string& shown = console_.screens[0];
@@ -272,7 +272,7 @@ TEST_F(ErrorTest, CtrlBreakAnsweredNoLeavesTheScreenAsItWas) {
         // The handler installs itself again, so a second break is asked too.
         asked.clear();
         machine().request_break();
-        dos_get_drive();
+        best_effort(dos_get_drive());
         EXPECT_NE(asked.find("Do you wish to terminate installation (Y/N)?"), std::string::npos)
             << asked;
         EXPECT_EQ(page(), before);
@@ -285,7 +285,7 @@ TEST_F(ErrorTest, CtrlBreakAnsweredNoLeavesTheScreenAsItWas) {
 
     console_.on_wait = [](pc::Machine& m) { m.type_key('Y'); };
     machine().request_break();
-    EXPECT_EQ(exit_status([] { dos_get_drive(); }), 1);
+    EXPECT_EQ(exit_status([] { best_effort(dos_get_drive()); }), 1);
 }
 
 TEST_F(ErrorTest, CtrlBreakDuringAQuestionNests) {
