@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 break;
         }
-        dos_close(script.reader.file);
+        best_effort(dos_close(script.reader.file));
         script.reader.file = -1;
     });
     if (!read)

@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool compiled = pc.run([&] {
         pc.open_script("A:\\INSTALL.DAT");
         Script script = pc.script();
-        bind_list_marks(s.project);
         compile(script, s.compiling, s.choices);
     });
     if (compiled)

@@ -65,7 +65,10 @@ class InstallerPc {
     // No program of the host is ever run: the process has no COMSPEC, so no
     // restart's copy of its environment has one either.
     InstallerPc() { ::unsetenv("COMSPEC"); }
-    ~InstallerPc() { bind_ui(nullptr); }
+    ~InstallerPc() {
+        bind_ui(nullptr);
+        bind_output(nullptr);
+    }
     InstallerPc(const InstallerPc&) = delete;
     InstallerPc& operator=(const InstallerPc&) = delete;
 
@@ -76,6 +79,7 @@ class InstallerPc {
         keys.type(typed);
         session = Session{};
         bind_ui(&session.ui);
+        bind_output(&session.output);
         dos_set_critical_handler(critical_handler);
         screen_init();
         probes_init(session.facts);

@@ -10,6 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Every call that reports a status must have it looked at. A clean-up whose
+// failure changes nothing for its caller (closing a file it abandons, deleting
+// a leftover) says so by passing the status here, which drops it.
+inline void best_effort(int64_t status) {
+    static_cast<void>(status);
+}
+
 // ---------------------------------------------------------------------------
 // Files on DOS handles. A failed call returns -1; for a critical error the
 // installed handler has been called first.
@@ -43,30 +50,30 @@ enum DosAttribute : uint8_t {
     DOS_ATTR_ARCHIVE = 0x20,
 };
 
-int dos_open(const char* path, DosAccess access, DosTranslation translation);
+[[nodiscard]] int dos_open(const char* path, DosAccess access, DosTranslation translation);
 // Creates a new empty file open for writing; an existing one is truncated.
-int dos_create(const char* path, DosTranslation translation);
+[[nodiscard]] int dos_create(const char* path, DosTranslation translation);
 // Bytes read (0 at the end of the file), or -1.
-int dos_read(int handle, void* buffer, unsigned count);
+[[nodiscard]] int dos_read(int handle, void* buffer, unsigned count);
 // Bytes written, fewer than asked when the disk is full, or -1.
-int dos_write(int handle, const void* buffer, unsigned count);
+[[nodiscard]] int dos_write(int handle, const void* buffer, unsigned count);
 // The new position (0 to FFFFFFFFh), or -1.
-int64_t dos_seek(int handle, int32_t offset, DosSeek from);
-int dos_close(int handle);
+[[nodiscard]] int64_t dos_seek(int handle, int32_t offset, DosSeek from);
+[[nodiscard]] int dos_close(int handle);
 // Function 68h: writes what DOS holds of the file's data and directory entry
 // to the disk, so that a file renamed into place afterwards is whole there;
 // 0, or -1.
-int dos_commit(int handle);
+[[nodiscard]] int dos_commit(int handle);
 // Sets the length of an open file to its current position (function 40h
 // with no bytes); 0, or -1.
-int dos_truncate(int handle);
-int dos_rename(const char* from, const char* to);
-int dos_delete(const char* path);
+[[nodiscard]] int dos_truncate(int handle);
+[[nodiscard]] int dos_rename(const char* from, const char* to);
+[[nodiscard]] int dos_delete(const char* path);
 // Access test in existence mode (function 43h/4300h style): 1 when the file is there.
-int dos_access(const char* path);
+[[nodiscard]] int dos_access(const char* path);
 // Date and time of an open file as (date << 16) | time, or -1.
-int64_t dos_get_ftime(int handle);
-int dos_set_ftime(int handle, uint16_t date, uint16_t time);
+[[nodiscard]] int64_t dos_get_ftime(int handle);
+[[nodiscard]] int dos_set_ftime(int handle, uint16_t date, uint16_t time);
 
 // What find-first reports of a file.
 struct DosFindData {
@@ -79,25 +86,25 @@ struct DosFindData {
 // Finds the first match of path (no wild cards needed by the installer) among
 // normal files plus those whose attribute bits appear in attribute_mask.
 // Returns 0 and fills found, or -1.
-int dos_find_first(const char* path, uint8_t attribute_mask, DosFindData* found);
+[[nodiscard]] int dos_find_first(const char* path, uint8_t attribute_mask, DosFindData* found);
 
 // Line I/O on a text handle: reads up to size-1 characters through the line
 // feed and NUL-terminates; returns the length, 0 at the end of the file, -1.
-int dos_read_line(int handle, char* line, int size);
+[[nodiscard]] int dos_read_line(int handle, char* line, int size);
 // Writes the text; each line feed goes out as CR LF. Returns 0 or -1.
-int dos_write_line(int handle, const char* text);
+[[nodiscard]] int dos_write_line(int handle, const char* text);
 
 // ---------------------------------------------------------------------------
 // Drives and directories. Drive numbers here are 0 = A.
 
-int dos_get_drive();
+[[nodiscard]] int dos_get_drive();
 // The current drive becomes `drive` when it exists; read it back to learn
 // whether it did.
 void dos_set_drive(int drive);
 // The current directory of `drive` with its letter ("C:\DIR" or "C:\"), or -1.
-int dos_getcwd(int drive, char* path, size_t size);
-int dos_mkdir(const char* path);
-int dos_chdir(const char* path);
+[[nodiscard]] int dos_getcwd(int drive, char* path, size_t size);
+[[nodiscard]] int dos_mkdir(const char* path);
+[[nodiscard]] int dos_chdir(const char* path);
 
 // Function 36h. `drive` is 0 for the current drive, 1 for A.
 struct DosDiskFree {
@@ -106,7 +113,7 @@ struct DosDiskFree {
     uint16_t bytes_per_sector;    // CX
     uint16_t total_clusters;      // DX
 };
-DosDiskFree dos_disk_free(int drive);
+[[nodiscard]] DosDiskFree dos_disk_free(int drive);
 
 struct DosVersion {
     uint8_t major;
@@ -127,7 +134,7 @@ FarPointer dos_get_vector(uint8_t interrupt);
 // Function 48h: allocates `paragraphs`; on success returns 0 and the segment in
 // *result, else the DOS error code (8 = not enough memory) and, for code 8,
 // the largest available block in *result.
-int dos_allocate(uint16_t paragraphs, uint16_t* result);
+[[nodiscard]] int dos_allocate(uint16_t paragraphs, uint16_t* result);
 // Zero-filled allocation from the program's heap (within DOS memory), or none.
 void* dos_calloc(size_t count, size_t size);
 void dos_free(void* block);
@@ -140,16 +147,16 @@ const char* dos_getenv(const char* name);
 // Runs `command` through the interpreter that COMSPEC names, with the command
 // tail "<switch char>c <command>". Returns the command's exit code, or -1 when
 // the interpreter could not be started.
-int dos_run_command(const char* command);
+[[nodiscard]] int dos_run_command(const char* command);
 // Starts `program` in place of the installer (current directory, then PATH,
 // ".COM" and ".EXE" tried where it has no extension). Returns -1 only when the
 // program cannot be started; on success it does not return.
-int dos_exec(const char* program, const char* arguments);
+[[nodiscard]] int dos_exec(const char* program, const char* arguments);
 
 void dos_write_stdout(const char* text, size_t length);
 void dos_write_stderr(const char* text, size_t length);
 // Function 0Bh: whether a keystroke is waiting.
-int dos_key_waiting();
+[[nodiscard]] int dos_key_waiting();
 // Function 07h: a keystroke without echo (0 then the scan code for extended keys).
 uint8_t dos_read_key();
 

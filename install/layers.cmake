@@ -11,6 +11,17 @@
 #   passes     compile, choices, entries, finish
 #   main       the main flow, the only code that sees every layer
 #
+# A layer calls only into itself and the layers before it; install/CMakeLists.txt
+# builds each as a library of its own and links every one alone, so that a
+# call to a later layer fails the build. Two kinds of call go the other way,
+# on purpose, through function pointers that the linker does not see:
+#
+#   - the DOS handlers: the critical-error, Ctrl-Break and stop handlers of
+#     the screen layer, which DOS calls as interrupt vectors (dos.h);
+#   - the exit's clean-up (screen/ui.h, `exit_cleanup`): the engine registers
+#     the undoing of the output it is writing (engine/output_progress.h), and
+#     exit_install, in the screen layer, runs it on every end of the program.
+#
 # Nothing in install/ includes a header of another part of the project; the
 # tests (*_tests.cpp, *_fixture.h) may also include the shared test support,
 # the PC model and mkdist's formats.

@@ -179,7 +179,7 @@ void get_autoexec(Script& script) {
             expect(r, "=");
             char* text = get_str(r);
             if (!text)
-                syntax_expected("a PATH node");
+                syntax_expected(r.line, "a PATH node");
             store_nodes(changes, text);
             break;
         }

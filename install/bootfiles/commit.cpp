@@ -42,7 +42,7 @@ bool start_merge(BootFile& file, const std::string& target, int input, bool keep
     file.out = dos_create(file.temporary.c_str(), DOS_BINARY);
     if (file.out < 0) {
         if (input >= 0)
-            dos_close(input);
+            best_effort(dos_close(input));
         file.replaces = file.keeps_backup = false;
         return false;
     }
@@ -63,20 +63,20 @@ void recover_stopped_update(char drive, const BootNames& names) {
     if (file_exists(rewrite.c_str())) {
         std::string backup = root_path(drive, names.backup);
         if (!file_exists(name.c_str()) && file_exists(backup.c_str()))
-            dos_rename(backup.c_str(), name.c_str());
-        dos_delete(rewrite.c_str());
+            best_effort(dos_rename(backup.c_str(), name.c_str()));
+        best_effort(dos_delete(rewrite.c_str()));
     }
     std::string prototype = root_path(drive, names.prototype);
     std::string merge = temporary_path(drive, names.name, ".$$P");
     if (file_exists(merge.c_str())) {
         if (file_exists(prototype.c_str()))
-            dos_delete(merge.c_str());
+            best_effort(dos_delete(merge.c_str()));
         else
-            dos_rename(merge.c_str(), prototype.c_str());
+            best_effort(dos_rename(merge.c_str(), prototype.c_str()));
     }
     std::string creation = temporary_path(drive, names.name, ".$$C");
     if (file_exists(creation.c_str()))
-        dos_delete(creation.c_str());
+        best_effort(dos_delete(creation.c_str()));
 }
 
 // Opens the files for the mode, from `changes.mode` down the fallbacks.
@@ -154,7 +154,7 @@ void start_reader(BootFile& file) {
 
 void close_input(BootFile& file) {
     if (file.in >= 0)
-        dos_close(file.in);
+        best_effort(dos_close(file.in));
     file.in = -1;
     file.reader.file = -1;
 }
@@ -169,7 +169,7 @@ Failure put_in_place(BootFile& file, std::string& from, std::string& to) {
     if (file.replaces && file.keeps_backup) {
         std::string backup = root_path(file.drive, file.names.backup);
         if (file_exists(backup.c_str()))
-            dos_delete(backup.c_str());
+            best_effort(dos_delete(backup.c_str()));
         if (dos_rename(target.c_str(), backup.c_str()) != 0) {
             from = target, to = backup;
             return Failure::rename;
@@ -239,10 +239,10 @@ bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed) {
     // A merge that changes nothing is thrown away: the file and its backup,
     // which may be the only copy of the user's original, stay as they are.
     if (!changed) {
-        dos_close(file.out);
+        best_effort(dos_close(file.out));
         file.out = -1;
         close_input(file);
-        dos_delete(file.temporary.c_str());
+        best_effort(dos_delete(file.temporary.c_str()));
         return true;
     }
     // The merge is on the disk before any name changes: a file renamed into
@@ -262,7 +262,7 @@ bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed) {
     // lines stay in the merge, which the next run puts in its place. The
     // changes go to the next mode.
     if (!file.merge_kept)
-        dos_delete(file.temporary.c_str());
+        best_effort(dos_delete(file.temporary.c_str()));
     file.merge_kept = false;
     if (const char* text = doserror_text(nullptr))
         wputs(anykey_win, "%s", text);
@@ -390,7 +390,7 @@ void add_block_text(Reader& r, PlanText* slots, int& count, int limit, const cha
         fatal("only 255 %s commands allowed", keyword);
     char* text = get_str(r);
     if (!text)
-        syntax_expected(missing);
+        syntax_expected(r.line, missing);
     slots[count++] = plan_keep(text, "add_block_text");
     slots[count] = nullptr;
 }
@@ -407,10 +407,10 @@ void block_keyword(Script& script, BootChanges& changes, int16_t token) {
         changes.flags &= static_cast<uint16_t>(~BOOT_VERBOSE);
         break;
     case END:
-        syntax_unexpected("end of file");
+        syntax_unexpected(script.reader.line, "end of file");
     default:
         if (!conditional(script, token))
-            syntax_unexpected(script.reader.token_text);
+            syntax_unexpected(script.reader.line, script.reader.token_text);
         break;
     }
 }

@@ -86,7 +86,7 @@ void open_boot_file(BootFile& file, BootChanges& changes, char drive, const Boot
 // the close or a rename failed, the target is as it was, the temporary file
 // is gone, and `file` is open again for the next mode of the fallback:
 // false, and the merge is to be made once more.
-bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed);
+[[nodiscard]] bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed);
 
 // The closing message: no changes, the file rewritten with its backup, the
 // prototype written, or the listing kept on the screen until a key.
@@ -96,7 +96,7 @@ void report_boot_file(const BootFile& file, bool changed, const BootChanges& cha
 // line feed, the end or a Ctrl-Z ending it, one trailing whitespace character
 // removed. False at the end of the file (an empty line ended by the end or
 // Ctrl-Z), and at once when there is no input.
-bool read_boot_line(BootFile& file, std::string& line);
+[[nodiscard]] bool read_boot_line(BootFile& file, std::string& line);
 
 // Writes `text` and CR LF to the output when the mode writes a file. A
 // failed write is shown with Retry or Abort; Abort gives it up.

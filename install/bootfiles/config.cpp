@@ -150,13 +150,13 @@ void get_config(Script& script) {
             expect(r, "=");
             changes.files_count = get_number(r);
             if (changes.files_count < 8 || changes.files_count > 255)
-                syntax_expected("a number from 8 and 255");
+                syntax_expected(r.line, "a number from 8 and 255");
             break;
         case TK_BUFFERS:
             expect(r, "=");
             changes.buffers_count = get_number(r);
             if (changes.buffers_count < 1 || changes.buffers_count > 99)
-                syntax_expected("a number from 1 and 99");
+                syntax_expected(r.line, "a number from 1 and 99");
             break;
         case TK_LASTDRIVE: {
             expect(r, "=");
@@ -165,7 +165,7 @@ void get_config(Script& script) {
             changes.lastdrive =
                 c == END ? 0 : static_cast<uint8_t>(upper_char(static_cast<char>(c)));
             if (changes.lastdrive < 'A' || changes.lastdrive > 'Z')
-                syntax_expected("a letter from A and Z");
+                syntax_expected(r.line, "a letter from A and Z");
             break;
         }
         case TK_DEVICE:

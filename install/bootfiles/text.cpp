@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-char upper_char(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upper_text(const std::string& text) {
     std::string upper = text;
     for (char& c : upper)

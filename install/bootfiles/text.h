@@ -3,12 +3,13 @@
 // length limit.
 #pragma once
 
+#include "install/screen/chars.h" // upper_char
+
 #include <cstdarg>
 #include <string>
 
 // `text` with the ASCII letters upper-cased; other bytes unchanged.
 std::string upper_text(const std::string& text);
-char upper_char(char c);
 // Blank, tab, line feed, vertical tab, form feed or carriage return.
 bool is_space(char c);
 // The characters a directory in a PATH command may hold: the letters, the

@@ -6,6 +6,7 @@
 #include "install/engine/expand.h"
 #include "install/engine/library.h"
 #include "install/engine/output.h"
+#include "install/engine/output_progress.h"
 #include "install/engine/target.h"
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"

@@ -22,11 +22,6 @@ const char* text_or_empty(const char* text) {
     return text ? text : "";
 }
 
-void dos_error_line(uint16_t window) {
-    if (const char* text = doserror_text(nullptr))
-        wputs(window, "%s", text);
-}
-
 // Reads the next line of DISK.ID without its line feed. The end of the file
 // counts as a failed read: a DISK.ID of fewer than three lines can only be
 // left with Abort.
@@ -194,7 +189,7 @@ void check_work_disk(const Project& project, const FileDef& entry, WorkLabel& la
             return;
         case WorkDisk::TakeOver:
             close_id(handle, "Unable to read disk ID file \"DISK.ID\"");
-            dos_delete(path);
+            best_effort(dos_delete(path));
             write_disk_id(project, work_label);
             return;
         case WorkDisk::Wrong:

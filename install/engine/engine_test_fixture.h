@@ -7,6 +7,7 @@
 #include "install/engine/copy.h"
 #include "install/engine/diskid.h"
 #include "install/engine/library.h"
+#include "install/engine/output_progress.h"
 #include "install/script/script_test_fixture.h"
 #include "tests/support/answering_console.h"
 
@@ -114,6 +115,9 @@ class EngineFixture : public ScriptFixture {
         return copy;
     }
     std::deque<FileCopy> copies;
+    // The output in progress, which an end of the program undoes.
+    OutputInProgress output_in_progress{};
+    OutputBinding output_binding{output_in_progress};
 
     // What the screen shows now, with the progress lines.
     std::string screen() const { return machine->dump_screen(); }

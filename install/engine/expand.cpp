@@ -4,9 +4,10 @@
 #include "install/engine/copy.h"
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
-#include "install/engine/output.h"    // temp_path, s_set_ftime
-#include "install/engine/target.h"    // target_path
-#include "install/files/checked_io.h" // s_seek, drive_free
+#include "install/engine/output.h"          // temp_path, s_set_ftime
+#include "install/engine/output_progress.h" // the output in progress
+#include "install/engine/target.h"          // target_path
+#include "install/files/checked_io.h"       // s_seek, drive_free
 #include "install/plan/plan.h"
 #include "install/screen/dialogs.h" // ask_yes_no, retry_abort, wait_esc, terminate_install
 #include "install/screen/errors.h"  // s_calloc, fatal, doserror_text, file_exists
@@ -24,11 +25,6 @@ constexpr size_t path_size = 256;
 // work_buf, its lengths from the stack.
 static_assert(lzw_table_words * 2 <= lz_table_entries * 3);
 static_assert(lzw_table_entries <= lz_stack_slots * 2);
-
-void dos_error_line(uint16_t window) {
-    if (const char* text = doserror_text(nullptr))
-        wputs(window, "%s", text);
-}
 
 void progress(const char* label, const char* what) {
     tty_puts(label);
@@ -242,13 +238,13 @@ void decompress_file(Decompressor& d, Project& p, FileCopy& entry) {
         // The staging file goes; the target keeps what it held.
         entry.flags |= FILE_SKIPPED;
         output_discard();
-        dos_close(in_handle);
-        dos_delete(temp);
+        best_effort(dos_close(in_handle));
+        best_effort(dos_delete(temp));
         return;
     }
     s_set_ftime(out_handle, entry.ftime, target);
     close_retry(out_handle, staging);
     output_handle(-1);
     close_retry(in_handle, temp);
-    dos_delete(temp);
+    best_effort(dos_delete(temp));
 }

@@ -8,6 +8,7 @@
 #include "install/engine/crc16.h"
 #include "install/engine/library.h"
 #include "install/engine/output.h"
+#include "install/engine/output_progress.h"
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"
 #include "install/script/script_test_fixture.h"
@@ -98,6 +99,10 @@ unsigned schedule_width(unsigned k) {
 
 class ExpandTest : public ScriptFixture {
   protected:
+    // The output in progress, which an end of the program undoes.
+    OutputInProgress output_in_progress{};
+    OutputBinding output_binding{output_in_progress};
+
     ExpandTest() {
         expand_init(expander);
         project.in_drive = 'A';
@@ -461,7 +466,7 @@ TEST_F(ExpandTest, TheToolsLibraryMembersScanAndExpand) {
         decompress(copy);
         EXPECT_EQ(c.read(m.name), str(m.data)) << m.name;
     }
-    dos_close(handle);
+    best_effort(dos_close(handle));
 }
 
 TEST_F(ExpandTest, TheEncodersCrcIsTheInstallersCrc) {

@@ -31,7 +31,8 @@ struct LibHeader {
 // fills its sizes, date, CRCs, offset and method from the file or its header.
 // `in_handle` is the open input (-1 for none); for a member it must be the
 // open library file, which is returned.
-int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy, int in_handle);
+[[nodiscard]] int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy,
+                            int in_handle);
 
 // Reads every member header of the open file `handle` and fills the entries of
 // `list` (linked by next, members) whose names they carry; an entry not found ends the

@@ -140,7 +140,7 @@ TEST_F(Library, WhatEndsTheScan) {
             EXPECT_TRUE(o.returned) << k.what << o.stop_screen;
             for (FileDef* m = l->members; m; m = m->next)
                 EXPECT_NE(member_facts(*m)->offset, 0u) << k.what;
-            dos_close(h);
+            best_effort(dos_close(h));
         } else {
             EXPECT_TRUE(shows(o.stop_screen, k.fatal)) << k.what << o.stop_screen;
         }
@@ -156,7 +156,7 @@ TEST_F(Library, ALaterHeaderOfTheSameNameWins) {
     int h = s_open_in(project, *disk, copy_of(*l), -1);
     EXPECT_EQ(member_facts(*l->members)->stored_size, 5u);
     EXPECT_EQ(member_facts(*l->members)->offset, 54u + 3 + 54);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(Library, ANameLongerThanFourteenCharactersMatchesOnlyItself) {
@@ -166,7 +166,7 @@ TEST_F(Library, ANameLongerThanFourteenCharactersMatchesOnlyItself) {
     EXPECT_EQ(member_facts(*l->members)->stored_size, 5u);
     EXPECT_EQ(member_facts(*l->members->next)->stored_size, 4u);
     EXPECT_STREQ(file_out_name(*l->members->next), "ABCDEFGHIJKLMNOPQ");
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(Library, APlainFileTakesItsLengthAndDateFromTheDisk) {
@@ -181,7 +181,7 @@ TEST_F(Library, APlainFileTakesItsLengthAndDateFromTheDisk) {
     EXPECT_EQ(copy.ftime, static_cast<uint32_t>(dos_get_ftime(h)));
     EXPECT_NE(copy.ftime, 0u);
     EXPECT_EQ(read_stored(h, copy), "hello world");
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(Library, ACompressedPlainFileIsALibraryOfItself) {
@@ -198,12 +198,12 @@ TEST_F(Library, ACompressedPlainFileIsALibraryOfItself) {
         EXPECT_EQ(copy.crc, 0x2222);
         EXPECT_EQ(f->size, 0u); // the plan's entry keeps what the script said
         EXPECT_EQ(read_stored(h, copy), "stream");
-        dos_close(h);
+        best_effort(dos_close(h));
     }
     a.write("X.EXE", library({{"OTHER.EXE", "stream", 2}}));
     FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
     f->flags |= FILE_DECOMPRESS;
-    auto o = run([&] { s_open_in(project, *disk, copy_of(*f), -1); });
+    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1)); });
     EXPECT_TRUE(shows(o.stop_screen, "File \"X.EXE\" expected but not found in library: A:\\X.EXE"))
         << o.stop_screen;
 }
@@ -220,14 +220,14 @@ TEST_F(Library, AMissingSourceAsksRetryAfterTheDiskCheck) {
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Unable to open input file: A:\\LATE.TXT")) << op.screens[0];
     EXPECT_EQ(copy.stored_size, 8u);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(Library, TheDistributionDiskIsCheckedBeforeTheSourceIsOpened) {
     a.write("DISK.ID", disk_id("Demo", "1.0", "Disk 2"));
     a.write("README.TXT", "x");
     FileDef* f = new_file("README.TXT");
-    auto o = run([&] { s_open_in(project, *disk, copy_of(*f), -1); });
+    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1)); });
     EXPECT_TRUE(shows(o.stop_screen, "Please place the Master Distribution Disk labeled"))
         << o.stop_screen;
 }
@@ -236,7 +236,7 @@ TEST_F(Library, AnEntryOfNoKnownKindIsADiagnosticError) {
     a.write("README.TXT", "x");
     FileDef* f = new_file("README.TXT");
     f->flags |= FILE_KIND;
-    auto o = run([&] { s_open_in(project, *disk, copy_of(*f), -1); });
+    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1)); });
     EXPECT_TRUE(shows(o.stop_screen, "Diagnostic error: s_open_in 1")) << o.stop_screen;
 }
 

@@ -3,6 +3,7 @@
 #include "install/dos.h"
 #include "install/engine/copy.h"
 #include "install/engine/diskid.h"
+#include "install/engine/output_progress.h"
 #include "install/engine/paths.h"
 #include "install/engine/target.h"
 #include "install/files/checked_io.h"
@@ -29,12 +30,6 @@ void progress(const char* label, const char* name) {
     tty_puts("\n");
 }
 
-// The DOS error text into `window`, when the critical-error handler recorded one.
-void dos_error_line(uint16_t window) {
-    if (const char* text = doserror_text(nullptr))
-        wputs(window, "%s", text);
-}
-
 // An output that was closed in the middle is opened again at its end; the
 // "Appending" line names the target whenever an appended output is reopened.
 int reopen(const FileCopy& copy, const char* path, const char* target) {
@@ -49,7 +44,7 @@ int reopen(const FileCopy& copy, const char* path, const char* target) {
 
 int create(const char* path) {
     if (file_exists(path))
-        dos_delete(path);
+        best_effort(dos_delete(path));
     return dos_create(path, DOS_BINARY);
 }
 
@@ -124,7 +119,7 @@ void restore_stopped_append(const Project& project, const FileDef& entry) {
     target_path(project, entry, target, sizeof target);
     original_path(project, entry, original, sizeof original);
     if (!file_exists(target) && file_exists(original))
-        dos_rename(original, target);
+        best_effort(dos_rename(original, target));
 }
 
 int open_staging(const Project& project, const FileDef& entry) {
@@ -174,7 +169,7 @@ void place_output(const Project& project, const FileDef& entry) {
         bool free = !file_exists(target);
         if (!free && appended) {
             if (file_exists(original))
-                dos_delete(original);
+                best_effort(dos_delete(original));
             free = dos_rename(target, original) == 0;
         } else if (!free) {
             free = dos_delete(target) == 0;
@@ -183,7 +178,7 @@ void place_output(const Project& project, const FileDef& entry) {
             // Only an append's own placement may take the original away:
             // one left by a stopped run waits for the append to come again.
             if (appended && file_exists(original))
-                dos_delete(original);
+                best_effort(dos_delete(original));
             return;
         }
         dos_error_line(alert_win);
@@ -191,7 +186,7 @@ void place_output(const Project& project, const FileDef& entry) {
         // The original comes back when the staging file could not take its
         // place.
         if (appended && !file_exists(target) && file_exists(original))
-            dos_rename(original, target);
+            best_effort(dos_rename(original, target));
         retry_abort(alert_win);
     }
 }
@@ -219,7 +214,7 @@ int open_output(Project& project, FileCopy& copy, WorkLabel& label) {
     // A temporary file left from an earlier entry or run must not take this
     // entry's bytes at its end.
     if (file_exists(path))
-        dos_delete(path);
+        best_effort(dos_delete(path));
     int handle = create_output(path, path, project.out_drive);
     output_begun(path, handle, false, 0);
     return handle;
@@ -252,7 +247,7 @@ void make_dirs(int drive, const char* dir) {
         start = end + 1;
     }
 
-    dos_chdir("\\");
+    best_effort(dos_chdir("\\"));
     for (const std::string& component : components) {
         if (dos_chdir(component.c_str()) == 0)
             continue;

@@ -16,7 +16,7 @@ struct WorkLabel;
 // (open_staging); created (directories made as needed) and made the output in
 // progress, or, for an entry written in part, reopened at its end. Checks the
 // working floppy `label` first on removable output.
-int open_output(Project& project, FileCopy& copy, WorkLabel& label);
+[[nodiscard]] int open_output(Project& project, FileCopy& copy, WorkLabel& label);
 
 // The path of the temporary file that takes a compressed entry's stored bytes
 // before expansion: "%c:%sTEMP.$$$" with the target's drive and directory.
@@ -33,7 +33,7 @@ void staging_path(const Project& project, const FileDef& entry, char* path, size
 // entry appended to a target starts from a copy of the target's bytes, so
 // that the target keeps its old content until the staging file replaces it;
 // appending to a missing target is fatal.
-int open_staging(const Project& project, const FileDef& entry);
+[[nodiscard]] int open_staging(const Project& project, const FileDef& entry);
 // A target appended to steps aside as "%c:%sOLDFILE.$$$" in its directory
 // while its staging file takes its name. When a run stopped between the two,
 // the next one gives it its name back before it appends again.
@@ -56,7 +56,7 @@ void make_dirs(int drive, const char* dir);
 uint32_t get_ftime(int handle);
 // Gives an open file the date (high 16 bits) and time (low 16 bits) of
 // `ftime`; 0, or -1 on a DOS error.
-int set_ftime(int handle, uint32_t ftime);
+[[nodiscard]] int set_ftime(int handle, uint32_t ftime);
 // set_ftime that asks Retry or Abort in alert_win with "Unable to change
 // time/date information: %s" (`path`) until it succeeds.
 void s_set_ftime(int handle, uint32_t ftime, const char* path);

@@ -140,7 +140,7 @@ TEST_F(Output, ReopensAnOutputClosedInTheMiddleAndAppends) {
 TEST_F(Output, AppendingToAMissingFileIsFatal) {
     FileDef* f = new_file("LOG.TXT", KIND_PLAIN, "LOG.TXT");
     f->flags = FILE_APPEND;
-    auto o = run([&] { open_output(project, copy(*f), label); });
+    auto o = run([&] { best_effort(open_output(project, copy(*f), label)); });
     EXPECT_TRUE(shows(o.stop_screen, "Unable to reopen output file: \"C:\\DEMO\\LOG.TXT\""))
         << o.stop_screen;
 }

@@ -1,19 +1,14 @@
 #include "install/files/checked_io.h"
 
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 
 namespace {
 
-// The DOS error text, when the critical-error handler recorded one.
-void dos_error_line(uint16_t window) {
-    if (const char* text = doserror_text(nullptr))
-        wputs(window, "%s", text);
-}
-
 DosDiskFree measure(char letter) {
-    char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    char upper = upper_char(letter);
     // DOS takes the drive number in one byte, 1 for A; anything that is no
     // drive letter lands on a number DOS rejects.
     auto number = static_cast<uint8_t>(upper - 'A' + 1);

@@ -9,14 +9,14 @@
 
 // Each asks Retry or Abort in alert_win (error_win for s_write) with the DOS
 // error text when the call fails, and repeats it on Retry.
-int s_read(int handle, void* buffer, unsigned count);
+[[nodiscard]] int s_read(int handle, void* buffer, unsigned count);
 // Writes all `count` bytes to the file on `drive` (a letter). A short write
 // is retried from where it stopped; when the disk has less free space than
 // `count`, "Drive %c: only has %lu bytes free" ends the installation.
 void s_write(char drive, const void* buffer, unsigned count, int handle);
 void s_close(int handle);
 uint32_t s_seek(int handle, int32_t offset, DosSeek from);
-int s_open(const char* path, DosAccess access, DosTranslation translation);
+[[nodiscard]] int s_open(const char* path, DosAccess access, DosTranslation translation);
 
 // Total and free bytes of a drive (DOS function 36h); a drive DOS cannot
 // measure ends the installation with "Unable to determine disk size".

@@ -80,8 +80,10 @@ void install_main() {
 
 void run_install(Session& s) {
     // The screen and the DOS handlers reach the session's record through this
-    // binding; it goes when the program ends.
+    // binding, the engine its output in progress through the next; they go
+    // when the program ends.
     UiBinding binding(s.ui);
+    OutputBinding output_binding(s.output);
     dos_set_critical_handler(critical_handler);
     probes_init(s.facts);
     screen_init();
@@ -97,7 +99,6 @@ void run_install(Session& s) {
     // The compile pass reads the script up to @FINISH, where it closes it;
     // without a finish block the script stays open to the end.
     Script script{s.reader, s.project, s.facts};
-    bind_list_marks(s.project);
     compile(script, s.compiling, s.choices);
 
     expand_init(s.copying.expander);

@@ -4,12 +4,13 @@
 #include "install/files/checked_io.h" // drive_size, drive_free
 #include "install/passes/compile.h"   // block_text, drive_table, CompileState
 #include "install/plan/plan.h"        // Project, OptionNode, plan_new, plan_strdup
-#include "install/screen/dialogs.h"   // input_box, wait_key, terminate_install
-#include "install/screen/editor.h"    // select_list and the state that puts its marks
-#include "install/screen/errors.h"    // fatal, the syntax errors, doserror_text, exit_install
-#include "install/screen/screen.h"    // console_win, anykey_win, the cursor and viewport
-#include "install/screen/ui.h"        // the marks of the lists
-#include "install/script/reader.h"    // tokens, expect, get_str, get_number
+#include "install/screen/chars.h"
+#include "install/screen/dialogs.h" // input_box, wait_key, terminate_install
+#include "install/screen/editor.h"  // select_list and the state that puts its marks
+#include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text, exit_install
+#include "install/screen/screen.h"  // console_win, anykey_win, the cursor and viewport
+#include "install/screen/ui.h"      // the marks of the lists
+#include "install/script/reader.h"  // tokens, expect, get_str, get_number
 #include "install/script/script.h"
 
 #include <algorithm> // std::min, std::max
@@ -21,24 +22,26 @@ namespace {
 // "Done" in an option list with check marks.
 constexpr uint16_t option_done = 32000;
 
-// The marks of a list: the plan's choices.
-bool group_selected(const void* plan, char letter) {
-    const auto* marked = static_cast<const Project*>(plan);
-    return marked->groups && letter && std::strchr(marked->groups, letter);
+// The marks of a list: the plan's choices, shown only under @CHECK.
+bool group_selected(const Project& p, char letter) {
+    return p.groups && letter && std::strchr(p.groups, letter);
 }
 
-bool option_selected(const void* plan, uint16_t number) {
-    for (const OptionNode* n = static_cast<const Project*>(plan)->options; n; n = n->next)
+bool option_selected(const Project& p, uint16_t number) {
+    for (const OptionNode* n = p.options; n; n = n->next)
         if (n->value == number)
             return true;
     return false;
 }
 
-char upper(int c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+void mark_groups(const Project& p, const char* group_keys, int count, bool* marked) {
+    for (int i = 0; i < count; ++i)
+        marked[i] = ui().list.marks == 1 && group_selected(p, group_keys[i]);
 }
-bool is_letter(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+
+void mark_options(const Project& p, const uint16_t* option_keys, int count, bool* marked) {
+    for (int i = 0; i < count; ++i)
+        marked[i] = ui().list.marks == 1 && option_selected(p, option_keys[i]);
 }
 
 // "=" and a quoted string after one of a block's own keywords. The string
@@ -47,7 +50,7 @@ char* assigned_string(Reader& r) {
     expect(r, "=");
     char* text = get_str(r);
     if (!text)
-        syntax_unexpected("end of file");
+        syntax_unexpected(r.line, "end of file");
     return text;
 }
 
@@ -70,10 +73,6 @@ int list_bottom(int count, int rows) {
 
 } // namespace
 
-void bind_list_marks(const Project& p) {
-    ui().list.plan = {&p, group_selected, option_selected};
-}
-
 void ask_disk_type(Project& p, CompileState& state) {
     clear_viewport();
     set_cursor(2, 22);
@@ -85,7 +84,6 @@ void ask_disk_type(Project& p, CompileState& state) {
     tty_puts("  please select \"Floppy Disk\".");
 
     constexpr const char* items[] = {"Hard Disk", "Floppy Disk"};
-    ui().list.kind = 0;
     int chosen = select_list(items, 5, 33, 6, 47, 1, 0);
     if (chosen < 0)
         terminate_install();
@@ -105,7 +103,7 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
         if (token == TK_ENDOUTDRIVE)
             break;
         if (token != TK_PROMPT)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         dos_free(assigned_string(r)); // the list needs no title
     }
 
@@ -134,7 +132,6 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
     char letter = 0;
     for (;;) {
         if (count > 1) {
-            ui().list.kind = 0;
             int chosen = select_list(items, 5, 34, list_bottom(count, 11), 45, count - 1, current);
             if (chosen < 0)
                 terminate_install();
@@ -149,8 +146,8 @@ void get_out_drive(Script& script, CompileState& state, ChoiceState& choices) {
         std::snprintf(path, sizeof path, "%c:\\12345678.123", letter);
         int handle = dos_create(path, DOS_BINARY);
         if (handle >= 0) {
-            dos_close(handle);
-            dos_delete(path);
+            best_effort(dos_close(handle));
+            best_effort(dos_delete(path));
             break;
         }
         if (const char* error = doserror_text(nullptr)) {
@@ -184,21 +181,21 @@ void get_subdir(Script& script) {
         if (token == TK_ENDSUBDIR)
             break;
         if (token != TK_PROMPT)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         char* text = assigned_string(r);
         std::snprintf(prompt, sizeof prompt, "%s", text);
         dos_free(text);
         prompted = true;
     }
     if (!prompted)
-        syntax_expected("@PROMPT");
+        syntax_expected(r.line, "@PROMPT");
 
     char answer[width + 1];
     std::snprintf(answer, sizeof answer, "%s", p.subdir ? p.subdir : "");
     if (input_box(prompt, answer, width) == 0x1B)
         terminate_install();
     for (char* c = answer; *c; ++c)
-        *c = upper(static_cast<uint8_t>(*c));
+        *c = upper_char(static_cast<uint8_t>(*c));
 
     // An empty answer keeps the directory as it was; either way the result
     // gets a backslash at each end.
@@ -231,18 +228,18 @@ void get_groups(Script& script, ChoiceState& choices) {
             continue;
         }
         if (token != TK_SET)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         skip_blanks(r);
         int16_t c = getch(r);
         if (!is_letter(c))
-            syntax_expected("a group designation letter");
+            syntax_expected(r.line, "a group designation letter");
         if (count == max_group_items)
             fatal("More than %d %s items: get_groups", max_group_items, "@SET");
-        group_keys[count] = upper(c);
+        group_keys[count] = upper_char(c);
         texts[count++] = assigned_string(r);
     }
     if (count == 0)
-        syntax_expected("@SET");
+        syntax_expected(r.line, "@SET");
 
     // The list may not fit the screen; it is shown all the same.
     int width = static_cast<int>(longest(texts, count)) - 1 + 4;
@@ -251,11 +248,11 @@ void get_groups(Script& script, ChoiceState& choices) {
         wait_key(anykey_win);
     }
 
-    bind_list_marks(p);
-    ui().list.kind = 1;
-    ui().list.group_keys = group_keys;
+    bool marked[max_group_items];
+    mark_groups(p, group_keys, count, marked);
     int left = (80 - width) / 2;
-    int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0);
+    int chosen =
+        select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, 0, marked);
     if (chosen < 0) {
         dos_report_end(DOS_END_TERMINATED, nullptr);
         wputs(anykey_win, "Aborting installation");
@@ -290,7 +287,7 @@ void get_option(Script& script, ChoiceState& choices) {
         if (token == TK_ENDOPTION)
             break;
         if (token != TK_OPTION)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         uint16_t number = get_number(r);
         if (count == max_option_items)
             fatal("More than %d %s items: get_option", max_option_items, "@OPTION");
@@ -298,15 +295,12 @@ void get_option(Script& script, ChoiceState& choices) {
         texts[count++] = assigned_string(r);
     }
     if (count == 0)
-        syntax_expected("@OPTION");
+        syntax_expected(r.line, "@OPTION");
 
     int width = static_cast<int>(longest(texts, count)) + 4;
     if (width >= 76)
         fatal("%s string to long", "@OPTION");
 
-    bind_list_marks(p);
-    ui().list.kind = 2;
-    ui().list.option_keys = option_keys;
     int left = (80 - width) / 2;
     PlanRef<OptionNode>* tail = &p.options;
     while (*tail)
@@ -315,8 +309,10 @@ void get_option(Script& script, ChoiceState& choices) {
     // item numbered 32000, which means "done"; without them one choice ends
     // the block.
     for (int current = 0;;) {
-        int chosen =
-            select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1, current);
+        bool marked[max_option_items];
+        mark_options(p, option_keys, count, marked);
+        int chosen = select_list(texts, 5, left, list_bottom(count, 13), left + width, count - 1,
+                                 current, marked);
         if (chosen < 0)
             terminate_install();
         current = chosen;

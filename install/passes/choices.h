@@ -20,8 +20,7 @@ struct ChoiceState {
     // @GETGROUPS blocks that added a letter: the first one replaces the
     // default groups of the project block, later ones append.
     int group_blocks = 0;
-    // The keys of the current group or option list; the list reads them
-    // while it draws its marks.
+    // The keys of the current group or option list, which its marks follow.
     char group_keys[max_group_items] = {};
     uint16_t option_keys[max_option_items] = {};
 };
@@ -39,6 +38,3 @@ void get_groups(Script& script, ChoiceState& choices);
 // Reads a block after @GETOPTION through @ENDOPTION and appends the chosen
 // options.
 void get_option(Script& script, ChoiceState& choices);
-// Lets the selection lists mark the items that `p` has selected: group
-// letters in `groups`, option numbers in `options`.
-void bind_list_marks(const Project& p);

@@ -50,7 +50,7 @@ class Choices : public ::testing::Test {
   protected:
     ~Choices() override {
         if (reader.file >= 0)
-            dos_close(reader.file);
+            best_effort(dos_close(reader.file));
         reader.file = -1;
         reader.project = nullptr;
     }
@@ -82,7 +82,6 @@ class Choices : public ::testing::Test {
         project.subdir = plan_strdup("\\OLD\\", "test");
         project.groups = plan_strdup("AC", "test");
         reader.project = &project;
-        bind_list_marks(project);
     }
 
     // The host folder behind a drive.
@@ -91,7 +90,7 @@ class Choices : public ::testing::Test {
     // Opens `script` as INSTALL.DAT on the script drive, line 1.
     void open(const std::string& script) {
         if (reader.file >= 0)
-            dos_close(reader.file);
+            best_effort(dos_close(reader.file));
         std::ofstream(folder(script_drive) + "/INSTALL.DAT", std::ios::binary) << script;
         std::string path = std::string(1, script_drive) + ":\\INSTALL.DAT";
         int h = dos_open(path.c_str(), DOS_READ, DOS_BINARY);

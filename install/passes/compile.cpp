@@ -7,6 +7,7 @@
 #include "install/passes/choices.h"
 #include "install/passes/entries.h"
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-char upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 void upper_case(char* text) {
     for (; *text; ++text)
-        *text = upper(static_cast<uint8_t>(*text));
+        *text = upper_char(static_cast<uint8_t>(*text));
 }
 
 // Measures the output disk the way the install pass will see it.
@@ -46,7 +40,7 @@ char* assigned_string(Reader& r, const char* what) {
     expect(r, "=");
     char* value = get_str(r);
     if (!value)
-        syntax_expected(what);
+        syntax_expected(r.line, what);
     return value;
 }
 
@@ -56,8 +50,8 @@ char assigned_letter(Reader& r) {
     skip_blanks(r);
     int16_t c = getch(r);
     if (!is_letter(c))
-        syntax_expected("a drive letter");
-    return upper(c);
+        syntax_expected(r.line, "a drive letter");
+    return upper_char(c);
 }
 
 // The destination directory of @SUBDIR: a quoted string, or @GETENV and the
@@ -74,16 +68,16 @@ char* subdir_value(Reader& r) {
     } else if (c == '@') {
         int16_t token = get_token(r);
         if (token != TK_GETENV)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         char* name = get_str(r);
         if (!name)
-            syntax_expected("the environment variable name");
+            syntax_expected(r.line, "the environment variable name");
         directory = dos_getenv(name);
         if (!directory)
             directory = "\\";
     }
     if (!directory)
-        syntax_expected("the default subdirectory");
+        syntax_expected(r.line, "the default subdirectory");
 
     size_t length = std::strlen(directory);
     auto* result = static_cast<char*>(s_calloc(1, length + 3, "get_project"));
@@ -104,17 +98,17 @@ void requires_value(Reader& r, Project& p, CompileState& state) {
     if (c >= '0' && c <= '9') {
         uint32_t size = get_size(r);
         if (size == 0)
-            syntax_expected("a project file space requirement number");
+            syntax_expected(r.line, "a project file space requirement number");
         p.space_required = size;
     } else if (c == '@') {
         int16_t token = get_token(r);
         if (token != TK_HARDDISK)
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         p.flags &= static_cast<uint8_t>(~PROJECT_REMOVABLE);
         p.disk_size = 0x7FFFFFFF;
         state.disk_type_settled = true;
     } else {
-        syntax_expected("a number");
+        syntax_expected(r.line, "a number");
     }
 }
 
@@ -125,16 +119,16 @@ void welcome(Script& script) {
             clear_viewport();
             return;
         }
-        syntax_unexpected(script.reader.token_text);
+        syntax_unexpected(script.reader.line, script.reader.token_text);
     }
 }
 
 // A token that none of the statements takes: a conditional, or an error.
 void other(Script& script, int16_t token) {
     if (token == END)
-        syntax_unexpected("end of file");
+        syntax_unexpected(script.reader.line, "end of file");
     if (!conditional(script, token))
-        syntax_unexpected(script.reader.token_text);
+        syntax_unexpected(script.reader.line, script.reader.token_text);
 }
 
 } // namespace
@@ -151,7 +145,7 @@ void drive_table(bool exists[100]) {
 char existing_drive_at_or_below(char letter) {
     bool exists[100];
     drive_table(exists);
-    letter = upper(static_cast<uint8_t>(letter));
+    letter = upper_char(static_cast<uint8_t>(letter));
     while (letter >= 'A' && letter <= 'Z' && !exists[letter - 'A'])
         --letter;
     if (letter < 'A' || letter > 'Z')
@@ -196,13 +190,13 @@ void get_project(Script& script, CompileState& state) {
             break;
         case TK_ENDPROJECT:
             if (!p.out_drive)
-                syntax_expected("@OUTDRIVE");
+                syntax_expected(r.line, "@OUTDRIVE");
             if (!p.subdir)
-                syntax_expected("@SUBDIR");
+                syntax_expected(r.line, "@SUBDIR");
             if (!p.name)
-                syntax_expected("@NAME");
+                syntax_expected(r.line, "@NAME");
             if (!p.version)
-                syntax_expected("@VERSION");
+                syntax_expected(r.line, "@VERSION");
             return;
         default:
             other(script, token);
@@ -216,7 +210,7 @@ int16_t block_text(Script& script) {
     for (;;) {
         int16_t c = getch(r);
         if (c == END)
-            syntax_unexpected("end of file");
+            syntax_unexpected(r.line, "end of file");
         if (c != '@') {
             tty_putc(c);
             continue;
@@ -277,7 +271,7 @@ void compile(Script& script, CompileState& state, ChoiceState& choices) {
 
     int16_t token = get_token(r);
     if (token != TK_DEFINEPROJECT)
-        syntax_expected("@DEFINEPROJECT");
+        syntax_expected(r.line, "@DEFINEPROJECT");
     unget_token(r, token);
 
     for (bool finished = false; !finished;) {
@@ -330,10 +324,10 @@ void compile(Script& script, CompileState& state, ChoiceState& choices) {
             break;
         case TK_FINISH:
             if (state.first_disk)
-                syntax_expected("@DEFINEDISK");
+                syntax_expected(r.line, "@DEFINEDISK");
             state.finish_position = r.token_end;
             state.finish_line = r.token_end_line;
-            dos_close(r.file);
+            best_effort(dos_close(r.file));
             r.file = -1;
             finished = true;
             break;
@@ -344,7 +338,7 @@ void compile(Script& script, CompileState& state, ChoiceState& choices) {
     }
 
     if (state.first_disk)
-        syntax_expected("@DEFINEDISK");
+        syntax_expected(r.line, "@DEFINEDISK");
     if (p.out_drive)
         p.out_drive = existing_drive_at_or_below(p.out_drive);
     if (!state.disk_type_settled)

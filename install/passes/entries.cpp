@@ -3,6 +3,7 @@
 #include "install/dos.h" // dos_free
 #include "install/engine/paths.h"
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/editor.h"
 #include "install/screen/errors.h"
 #include "install/screen/ui.h"
@@ -16,19 +17,9 @@ namespace {
 
 constexpr size_t out_limit = 500;
 
-char upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(int16_t c) {
-    return c >= '0' && c <= '9';
-}
-
 void upper_case(char* text) {
     for (; *text; ++text)
-        *text = upper(static_cast<uint8_t>(*text));
+        *text = upper_char(static_cast<uint8_t>(*text));
 }
 
 // The characters an output name takes as they are.
@@ -113,9 +104,9 @@ char* out_label(Reader& r, DiskParser& parser, const Project& p) {
 
 void other(Script& script, int16_t token) {
     if (token == END)
-        syntax_unexpected("end of file");
+        syntax_unexpected(script.reader.line, "end of file");
     if (!conditional(script, token))
-        syntax_unexpected(script.reader.token_text);
+        syntax_unexpected(script.reader.line, script.reader.token_text);
 }
 
 bool option_chosen(const Project& p, uint32_t option) {
@@ -149,10 +140,10 @@ void link(DiskParser& parser, DiskDef& disk, FileDef* entry) {
 
 FileDef* begin_library(Reader& r, DiskParser& parser, DiskDef& disk) {
     if (parser.library_mode)
-        syntax_unexpected("@BEGINLIB");
+        syntax_unexpected(r.line, "@BEGINLIB");
     char* file = get_fname(r);
     if (!file)
-        syntax_expected("a library filename");
+        syntax_expected(r.line, "a library filename");
     upper_case(file);
     size_t length = std::strlen(file);
     auto* dir = static_cast<char*>(s_calloc(1, length + 3, "get_disk"));
@@ -186,13 +177,13 @@ void out_absolute(Script& script, FileDef& entry) {
         if (token == TK_OUTDRIVE)
             unreadch(r, static_cast<uint8_t>(p.out_drive));
         else if (!conditional(script, token))
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
     }
     char* name = get_fname(r);
     if (!name)
-        syntax_expected("output filename");
+        syntax_expected(r.line, "output filename");
     if (std::strlen(name) < 3 || name[2] != '\\')
-        syntax_expected("output path");
+        syntax_expected(r.line, "output path");
     upper_case(name);
     entry.out_name = plan_keep(name, "get_file");
 }
@@ -231,7 +222,7 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry, const char* s
             unreadch(r, c);
             return;
         }
-        c = upper(c);
+        c = upper_char(c);
         if (c == '"') {
             if (char* label = out_label(r, parser, p))
                 entry.out_label = label;
@@ -240,7 +231,7 @@ void parse_out(Script& script, DiskParser& parser, FileDef& entry, const char* s
         } else if (c == '@') {
             unreadch(r, c);
             if (get_token(r) != TK_ATAT)
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
             add_char('@');
         } else if (c == '*') {
             add(n > 0 && buffer[n - 1] == '.' ? source_ext : source_base);
@@ -276,7 +267,7 @@ void skip_out(Script& script, DiskParser& parser) {
             unreadch(r, c);
             return;
         }
-        c = upper(c);
+        c = upper_char(c);
         if (c == '"') {
             if (char* label = out_label(r, parser, p))
                 parser.pending_label = label;
@@ -284,7 +275,7 @@ void skip_out(Script& script, DiskParser& parser) {
             unreadch(r, c);
             int16_t token = get_token(r);
             if (token != TK_ATAT && !conditional(script, token))
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
         } else if (c == '*' || c == ':' || c == '\\' || is_name_char(c)) {
             continue;
         } else {
@@ -306,7 +297,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
     }
     char* source = get_fname(r);
     if (!source)
-        syntax_expected("a file name");
+        syntax_expected(r.line, "a file name");
     upper_case(source);
 
     char* groups = nullptr;
@@ -328,14 +319,14 @@ FileDef* get_file(Script& script, DiskParser& parser) {
         case TK_SIZE: {
             uint32_t size = get_size(r);
             if (size == 0)
-                syntax_expected("a file size");
+                syntax_expected(r.line, "a file size");
             entry->size = size;
             break;
         }
         case TK_CRC: {
             uint16_t crc = get_number(r);
             if (crc == 0)
-                syntax_expected("CRC number");
+                syntax_expected(r.line, "CRC number");
             if (!member) {
                 entry->crc = crc;
                 entry->flags |= FILE_CHECK_CRC;
@@ -349,7 +340,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
         case TK_GROUP:
             groups = get_text(r);
             if (!groups)
-                syntax_expected("group letter(s)");
+                syntax_expected(r.line, "group letter(s)");
             upper_case(groups);
             break;
         case TK_OPTION:
@@ -363,7 +354,7 @@ FileDef* get_file(Script& script, DiskParser& parser) {
             expect(r, "=");
             char* text = get_str(r);
             if (!text)
-                syntax_expected("macro substitution text");
+                syntax_expected(r.line, "macro substitution text");
             upper_case(text);
             break;
         }
@@ -435,15 +426,15 @@ void get_disk(Script& script, DiskParser& parser) {
             break;
         case TK_ENDLIB:
             if (!parser.library_mode)
-                syntax_unexpected("@ENDLIB");
+                syntax_unexpected(r.line, "@ENDLIB");
             parser.library_mode = false;
             parser.last = parser.library;
             break;
         case TK_ENDDISK:
             if (parser.library_mode)
-                syntax_expected("@ENDLIB");
+                syntax_expected(r.line, "@ENDLIB");
             if (!disk->label)
-                syntax_expected("@LABEL");
+                syntax_expected(r.line, "@LABEL");
             return;
         default:
             other(script, token);

@@ -5,6 +5,7 @@
 #include "install/engine/expand.h"  // expand_free
 #include "install/passes/compile.h" // the saved finish position, text_keyword
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h" // terminate_install
 #include "install/screen/errors.h"  // fatal, the syntax errors, doserror_text
 #include "install/screen/screen.h"  // screen_reset, teletype output, get_key
@@ -22,14 +23,6 @@ namespace {
 constexpr size_t longest_command = 123;
 
 constexpr uint8_t escape_key = 0x1B;
-
-char upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // A key; the scan code that follows an extended key is read with it, so it
 // cannot answer the next wait.
@@ -55,7 +48,7 @@ void release_buffers(CopyBuffer& buffer, Decompressor& expander) {
 char* required_string(Reader& r, const char* what) {
     char* text = get_str(r);
     if (!text)
-        syntax_expected(what);
+        syntax_expected(r.line, what);
     return text;
 }
 
@@ -81,7 +74,7 @@ void execute(Reader& r) {
     // A silent @CHDIR failure may have left a critical error on record; only
     // this start's own error is to be shown.
     doserror_text(nullptr);
-    dos_exec(program, arguments);
+    best_effort(dos_exec(program, arguments));
     if (const char* text = doserror_text(nullptr))
         tty_puts(text);
     read_key();
@@ -90,7 +83,7 @@ void execute(Reader& r) {
 void change_directory(Reader& r) {
     char* directory = required_string(r, "a directory");
     for (char* c = directory; *c; ++c)
-        *c = upper(static_cast<uint8_t>(*c));
+        *c = upper_char(static_cast<uint8_t>(*c));
     // A root written as a single backslash keeps it.
     size_t length = std::strlen(directory);
     if (length > 1 && directory[length - 1] == '\\')
@@ -120,14 +113,14 @@ void change_drive(Script& script) {
         default:
             // A conditional is carried out, but it names no drive.
             if (!conditional(script, token))
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
             c = 0;
             break;
         }
     }
     if (!is_letter(c))
-        syntax_expected("a drive letter");
-    dos_set_drive(upper(c) - 'A');
+        syntax_expected(r.line, "a drive letter");
+    dos_set_drive(upper_char(c) - 'A');
 }
 
 } // namespace
@@ -152,7 +145,7 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompres
     for (;;) {
         int16_t c = getch(r);
         if (c == END)
-            syntax_unexpected("end of file");
+            syntax_unexpected(r.line, "end of file");
         if (c != '@') {
             tty_putc(c);
             continue;
@@ -177,13 +170,13 @@ void finish_pass(Script& script, ScriptFile& file, CopyBuffer& buffer, Decompres
             break;
         case TK_ENDFINISH:
             clear_viewport();
-            dos_close(r.file);
+            best_effort(dos_close(r.file));
             r.file = -1;
             r.project = substitutions;
             return;
         default:
             if (!text_keyword(script, token) && !conditional(script, token))
-                syntax_unexpected(r.token_text);
+                syntax_unexpected(r.line, r.token_text);
             break;
         }
     }

@@ -140,7 +140,7 @@ class FinishPass : public ScriptFixture {
 
     static uint16_t free_paragraphs() {
         uint16_t largest = 0;
-        dos_allocate(0xFFFF, &largest);
+        best_effort(dos_allocate(0xFFFF, &largest));
         return largest;
     }
 
@@ -364,8 +364,8 @@ TEST_F(FinishPass, DirectoryAndDriveChanges) {
     };
     machine->eject('A');
     for (const Case& k : cases) {
-        dos_chdir("C:\\");
-        dos_chdir("D:\\");
+        best_effort(dos_chdir("C:\\"));
+        best_effort(dos_chdir("D:\\"));
         dos_set_drive(2);
         compile_script(std::string(k.block) + " done@PAUSE@ENDFINISH");
         project.out_drive2 = k.out_drive2;

@@ -32,7 +32,7 @@ TEST_F(LibraryEntries, ALibraryNamedByTheScriptIsOpenedByItsLifName) {
         auto o = run([&] { h = s_open_in(project, *project.disks, copy_of(*l), -1); });
         ASSERT_TRUE(o.returned) << file_name(*l) << o.stop_screen;
         EXPECT_EQ(member_facts(*l->members)->offset, 54u) << file_name(*l);
-        dos_close(h);
+        best_effort(dos_close(h));
     }
     EXPECT_STREQ(file_name(*project.disks->files), "TOOLS.LIF");
 }

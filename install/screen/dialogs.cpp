@@ -1,7 +1,8 @@
 // Single-key dialogs on the standard windows.
 #include "install/screen/dialogs.h"
 
-#include "install/dos.h"           // standard output for the bell
+#include "install/dos.h" // standard output for the bell
+#include "install/screen/chars.h"
 #include "install/screen/editor.h" // edit_line for the input box
 #include "install/screen/errors.h" // exit_install
 #include "install/screen/screen.h" // windows, the save stack, get_key
@@ -12,10 +13,6 @@
 #include <algorithm> // std::clamp
 
 namespace {
-
-uint8_t upper(uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
 
 // Every dialog shows its window the same way...
 void show(uint16_t handle) {
@@ -158,7 +155,7 @@ bool retry_answer(uint16_t handle) {
     // scan code counts as the character of the same value.
     for (;;) {
         announce_wait(DOS_WAIT_RETRY_ABORT, handle);
-        uint8_t key = upper(get_key());
+        uint8_t key = static_cast<uint8_t>(upper_char(get_key()));
         if (key == 'R')
             return true;
         if (key == 'A' || key == 0x1B)
@@ -186,7 +183,7 @@ int ask_yes_no(uint16_t handle) {
     uint8_t key = 0;
     while (key != 'Y' && key != 'N') {
         announce_wait(DOS_WAIT_YES_NO, handle);
-        key = upper(get_key());
+        key = static_cast<uint8_t>(upper_char(get_key()));
         if (key == 0x1B)
             terminate_install();
     }

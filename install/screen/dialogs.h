@@ -35,8 +35,8 @@ void wait_esc(uint16_t handle);
 void retry_abort(uint16_t handle);
 // The same question for a step the caller can do without: true on Retry,
 // false on Abort or Escape.
-bool ask_retry(uint16_t handle);
+[[nodiscard]] bool ask_retry(uint16_t handle);
 // Shows the caller's question and returns 1 for Y, 0 for N.
-int ask_yes_no(uint16_t handle);
+[[nodiscard]] int ask_yes_no(uint16_t handle);
 // "Execution terminated." in error_win, a key, and the end of the program.
 [[noreturn]] void terminate_install();

@@ -192,7 +192,7 @@ TEST_F(DialogTest, AskYesNo) {
 
     wputs(verify_win, "Install the tutorial?");
     type("{Esc}x");
-    EXPECT_EQ(exit_status([] { ask_yes_no(verify_win); }), 1);
+    EXPECT_EQ(exit_status([] { best_effort(ask_yes_no(verify_win)); }), 1);
 }
 
 TEST_F(DialogTest, AbortOnTheErrorWindowGrowsIt) {

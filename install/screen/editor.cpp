@@ -1,7 +1,8 @@
 // The line editor and the selection list.
 #include "install/screen/editor.h"
 
-#include "install/dos.h"            // the waits announced
+#include "install/dos.h" // the waits announced
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h" // beep
 #include "install/screen/screen.h"  // drawing, cursor, get_key
 #include "install/screen/ui.h"      // the insert mode and the list's marks
@@ -16,12 +17,6 @@ constexpr uint8_t key_enter = 0x0D;
 constexpr uint8_t key_escape = 0x1B;
 
 // Letters and digits count only below 80h, whatever the code page shows there.
-bool is_letter(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(uint8_t c) {
-    return c >= '0' && c <= '9';
-}
 bool is_word(uint8_t c) {
     return is_letter(c) || is_digit(c);
 }
@@ -277,19 +272,9 @@ Move move_of(uint8_t key) {
     }
 }
 
-bool item_selected(int index) {
-    const ListMarks& list = ui().list;
-    if (list.marks != 1)
-        return false;
-    if (list.kind == 1 && list.group_keys && list.plan.group_selected)
-        return list.plan.group_selected(list.plan.plan, list.group_keys[index]);
-    if (list.kind == 2 && list.option_keys && list.plan.option_selected)
-        return list.plan.option_selected(list.plan.plan, list.option_keys[index]);
-    return false;
-}
-
 struct List {
     const char* const* items;
+    const bool* marked;
     int top, left, bottom, right, last;
     int first;
 
@@ -300,7 +285,7 @@ struct List {
         int width = std::min(right - left + 1, 80);
         std::memset(line, ' ', sizeof line);
         if (index <= last) {
-            line[0] = item_selected(index) ? 'X' : ' ';
+            line[0] = marked && marked[index] ? 'X' : ' ';
             const char* item = items[index];
             for (int i = 0; item[i] && i + 2 < width; ++i)
                 line[i + 2] = item[i];
@@ -313,10 +298,10 @@ struct List {
 } // namespace
 
 int select_list(const char* const* items, int top, int left, int bottom, int right, int last,
-                int current) {
+                int current, const bool* marked) {
     set_cursor_shape(cursor_off);
     int page = bottom - top;
-    List list{items, top, left, bottom, right, last, 0};
+    List list{items, marked, top, left, bottom, right, last, 0};
     if (current > page)
         list.first = current - page;
     if (last < 0)

@@ -19,18 +19,10 @@ enum EditClass : int {
 // returns 0Dh (Enter), 1Bh (Escape on an empty field), 48h (Up) or 50h (Down).
 uint8_t edit_line(int row, int col, int width, char fill, char* text, int char_class, uint8_t attr);
 
-// What the list asks of the install plan to put its marks: whether a group
-// letter is among the selected groups, and whether an option number is in
-// the option list. The plan sets them; either may be none (nothing marked).
-// The marks of a list are set in the bound Ui's `list` (ui.h).
-struct ListPlan {
-    const void* plan = nullptr; // handed to both
-    bool (*group_selected)(const void* plan, char letter) = nullptr;
-    bool (*option_selected)(const void* plan, uint16_t number) = nullptr;
-};
-
 // Lets the user choose one of items[0..last] in the area top..bottom x
 // left..right (framed around it), starting at `current`; returns the index,
-// or -1 for Escape or an empty list (last < 0).
+// or -1 for Escape or an empty list (last < 0). Each item of `marked` that is
+// true puts an X in the mark column beside its item; with none, nothing is
+// marked.
 int select_list(const char* const* items, int top, int left, int bottom, int right, int last,
-                int current);
+                int current, const bool* marked = nullptr);

@@ -136,13 +136,13 @@ class ListTest : public ScreenTest {
     void SetUp() override { start("386-vga"); }
 
     // A list of `count` items in rows 5-9, columns 20-39.
-    int run(int count, int current, const std::string& keys) {
+    int run(int count, int current, const std::string& keys, const bool* marked = nullptr) {
         items_ = numbered(count);
         pointers_.clear();
         for (auto& s : items_)
             pointers_.push_back(s.c_str());
         type(keys);
-        return select_list(pointers_.data(), 5, 20, 9, 39, count - 1, current);
+        return select_list(pointers_.data(), 5, 20, 9, 39, count - 1, current, marked);
     }
 
     // The item shown in a list row, and whether it is highlighted.
@@ -261,33 +261,21 @@ TEST_F(ListTest, AnEmptyListReturnsAtOnce) {
     EXPECT_EQ(page(), before);
 }
 
-bool group_b_or_d(const void*, char letter) {
-    return letter == 'B' || letter == 'D';
-}
-bool option_seven(const void*, uint16_t number) {
-    return number == 7;
-}
-
-TEST_F(ListTest, MarksFollowThePlan) {
-    ui_.list.plan = {nullptr, group_b_or_d, option_seven};
-    static const char groups[] = "ABCD";
-    static const uint16_t options[] = {3, 7, 9, 11};
+TEST_F(ListTest, MarksFollowTheMarkedItems) {
+    static const bool b_and_d[] = {false, true, false, true};
+    static const bool second[] = {false, true, false, false};
     struct Case {
-        uint16_t marks, kind;
+        const bool* marked;
         const char* expected; // the marks of rows 0-3
     };
-    for (const Case& k : {Case{1, 1, " X X"}, Case{1, 2, " X  "}, Case{0, 1, "    "}}) {
-        ui_.list.marks = k.marks;
-        ui_.list.kind = k.kind;
-        ui_.list.group_keys = groups;
-        ui_.list.option_keys = options;
+    for (const Case& k : {Case{b_and_d, " X X"}, Case{second, " X  "}, Case{nullptr, "    "}}) {
         console_.on_wait = [&](pc::Machine& m) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(shown(i), list_row("Item " + std::to_string(i), k.expected[i]))
-                    << k.kind << " " << i;
+                    << k.expected << " " << i;
             m.type_key(0x1C0D);
         };
-        EXPECT_EQ(run(4, 0, ""), 0);
+        EXPECT_EQ(run(4, 0, "", k.marked), 0);
     }
 }
 

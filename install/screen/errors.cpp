@@ -39,9 +39,7 @@ void write_stderr(const char* text) {
     dos_write_stderr(text, std::strlen(text));
 }
 
-[[noreturn]] void syntax_error(const char* format, const char* what) {
-    LineSource source = ui().line_source;
-    int line = source ? source(ui().line_context) : 0;
+[[noreturn]] void syntax_error(int line, const char* format, const char* what) {
     char message[160];
     std::snprintf(message, sizeof message, format, static_cast<int16_t>(line), what);
     dos_report_end(DOS_END_FAILED, message);
@@ -80,68 +78,23 @@ void fatal_early(const char* message) {
     exit_install();
 }
 
-void syntax_expected(const char* what) {
-    syntax_error("Line: %d Syntax Error: \"%s\" expected but not found", what);
+void syntax_expected(int line, const char* what) {
+    syntax_error(line, "Line: %d Syntax Error: \"%s\" expected but not found", what);
 }
 
-void syntax_unexpected(const char* what) {
-    syntax_error("Line: %d Syntax Error: \"%s\" was not expected", what);
+void syntax_unexpected(int line, const char* what) {
+    syntax_error(line, "Line: %d Syntax Error: \"%s\" was not expected", what);
 }
 
-void syntax_too_deep() {
-    syntax_error("Line: %d Syntax Error: %s", "Expression nested too deeply");
+void syntax_too_deep(int line) {
+    syntax_error(line, "Line: %d Syntax Error: %s", "Expression nested too deeply");
 }
 
 void exit_install() {
-    output_discard();
+    if (Ui* run = bound_ui(); run && run->exit_cleanup)
+        run->exit_cleanup();
     screen_reset();
     dos_exit(1);
-}
-
-void output_begun(const char* path, int handle, bool appended, uint32_t old_length) {
-    OutputInProgress& output = ui().output;
-    output.active = true;
-    output.handle = handle;
-    output.appended = appended;
-    output.old_length = old_length;
-    std::snprintf(output.path, sizeof output.path, "%s", path);
-}
-
-void output_handle(int handle) {
-    ui().output.handle = handle;
-    ui().output.reachable = true;
-}
-
-void output_parked() {
-    ui().output.handle = -1;
-    ui().output.reachable = false;
-}
-
-void output_done() {
-    ui().output = OutputInProgress{};
-}
-
-void output_discard() {
-    Ui* run = bound_ui();
-    if (!run || !run->output.active)
-        return;
-    OutputInProgress output = run->output;
-    run->output = OutputInProgress{};
-    if (!output.reachable)
-        return;
-    // No questions here: this runs on the way out as well.
-    if (output.handle >= 0)
-        dos_close(output.handle);
-    if (!output.appended) {
-        dos_delete(output.path);
-        return;
-    }
-    int handle = dos_open(output.path, DOS_WRITE, DOS_BINARY);
-    if (handle < 0)
-        return;
-    if (dos_seek(handle, static_cast<int32_t>(output.old_length), DOS_SEEK_SET) >= 0)
-        dos_truncate(handle);
-    dos_close(handle);
 }
 
 void* s_calloc(size_t count, size_t size, const char* caller) {
@@ -188,6 +141,11 @@ const char* doserror_text(int* retry_flag) {
     return text;
 }
 
+void dos_error_line(uint16_t window) {
+    if (const char* text = doserror_text(nullptr))
+        wputs(window, "%s", text);
+}
+
 int file_exists(const char* path) {
     return dos_access(path) ? 1 : 0;
 }
@@ -227,9 +185,4 @@ void stop_handler() {
     // screen given back, without a question. Who asked for the stop knows
     // why; the end the run reported before stays as it was.
     exit_install();
-}
-
-void set_syntax_line_source(LineSource source, const void* context) {
-    ui().line_source = source;
-    ui().line_context = context;
 }

@@ -20,39 +20,16 @@ struct DosError {
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reports a start-up failure on standard error, waits for a key and ends.
 [[noreturn]] void fatal_early(const char* message);
+// The syntax errors at the script reader's `line`, shown as a 16-bit number.
 // "Line: %d Syntax Error: \"%s\" expected but not found", then the end.
-[[noreturn]] void syntax_expected(const char* what);
+[[noreturn]] void syntax_expected(int line, const char* what);
 // "Line: %d Syntax Error: \"%s\" was not expected", then the end.
-[[noreturn]] void syntax_unexpected(const char* what);
+[[noreturn]] void syntax_unexpected(int line, const char* what);
 // "Line: %d Syntax Error: Expression nested too deeply", then the end.
-[[noreturn]] void syntax_too_deep();
-// The program's only exit: the output being written undone, the screen
-// restored, exit status 1.
+[[noreturn]] void syntax_too_deep(int line);
+// The program's only exit: the exit's clean-up run (the output being written
+// undone, ui.h), the screen restored, exit status 1.
 [[noreturn]] void exit_install();
-
-// The output file being written. No end of the program leaves it half-written
-// under its name: the exit deletes a file made for the entry and cuts a file
-// appended to back to its old length. A file closed between its parts (its
-// disk may be out of the drive) is left alone until it is reopened.
-struct OutputInProgress {
-    bool active = false;
-    bool reachable = true; // false while it is closed between parts
-    int handle = -1;
-    bool appended = false;
-    uint32_t old_length = 0;
-    char path[256] = {};
-};
-// Starts the record of `path`, open as `handle`.
-void output_begun(const char* path, int handle, bool appended, uint32_t old_length);
-// The handle now open on it, or -1 once it is closed and still in its drive.
-void output_handle(int handle);
-// Closed between parts: its disk may leave the drive.
-void output_parked();
-// The output is whole: the record ends.
-void output_done();
-// Closes the output and deletes it or cuts it back, and ends the record;
-// nothing when there is none or it is parked.
-void output_discard();
 
 // A zero-filled block of count x size bytes; stops the program when there is
 // no memory, naming `caller`.
@@ -64,8 +41,12 @@ void* s_calloc(size_t count, size_t size, const char* caller);
 // flag of the error (0 when none) goes to *retry_flag when it is given.
 const char* doserror_text(int* retry_flag);
 
+// Shows the text of the recorded DOS error in `window`, when there is one,
+// and clears the record.
+void dos_error_line(uint16_t window);
+
 // 1 when DOS reports the file there (access mode 0), else 0.
-int file_exists(const char* path);
+[[nodiscard]] int file_exists(const char* path);
 
 // The critical-error (INT 24h) handler: records the error and fails the call.
 void critical_handler(uint16_t ax, uint16_t di);
@@ -77,8 +58,3 @@ void report_failure(uint16_t handle);
 // The handler of a stop from outside: ends the installation as a Yes to the
 // Ctrl-Break question does.
 void stop_handler();
-
-// The script reader's current line for the syntax errors; the reader
-// registers it with itself as the context.
-using LineSource = int (*)(const void* context);
-void set_syntax_line_source(LineSource source, const void* context);

@@ -21,13 +21,6 @@ pc::Medium medium(const std::string& folder, bool write_protected) {
     return m;
 }
 
-int line_twelve(const void*) {
-    return 12;
-}
-int line_past_16_bits(const void*) {
-    return 40000;
-}
-
 class ErrorTest : public ScreenTest {
   protected:
     // The screen at the first wait for a key that was not typed in.
@@ -62,18 +55,17 @@ TEST_F(ErrorTest, FatalShowsTheMessageLiterallyAndWaitsForEscape) {
 
 TEST_F(ErrorTest, SyntaxErrorsCarryTheReadersLineNumber) {
     struct Case {
-        LineSource source;
+        int line;
         bool expected;
         const char* text;
     };
     const Case cases[] = {
-        {line_twelve, true, "Line: 12 Syntax Error: \"a PATH node\" expected but not found"},
-        {line_twelve, false, "Line: 12 Syntax Error: \"a PATH node\" was not expected"},
-        {line_past_16_bits, false, "Line: -25536 Syntax Error: \"a PATH node\" was not expected"},
+        {12, true, "Line: 12 Syntax Error: \"a PATH node\" expected but not found"},
+        {12, false, "Line: 12 Syntax Error: \"a PATH node\" was not expected"},
+        {40000, false, "Line: -25536 Syntax Error: \"a PATH node\" was not expected"},
     };
     for (const Case& k : cases) {
         start("386-vga");
-        set_syntax_line_source(k.source, nullptr);
         std::string shown;
         console_.bells = 0;
         type("q");
@@ -83,15 +75,14 @@ TEST_F(ErrorTest, SyntaxErrorsCarryTheReadersLineNumber) {
         };
         int status = exit_status([&] {
             if (k.expected)
-                syntax_expected("a PATH node");
+                syntax_expected(k.line, "a PATH node");
             else
-                syntax_unexpected("a PATH node");
+                syntax_unexpected(k.line, "a PATH node");
         });
         EXPECT_EQ(status, 1);
         EXPECT_NE(shown.find(k.text), std::string::npos) << shown;
         EXPECT_EQ(console_.bells, 1);
     }
-    set_syntax_line_source(nullptr, nullptr);
 }
 
 TEST_F(ErrorTest, FatalEarlyWritesToStandardErrorAndWaitsForAKey) {
@@ -244,7 +235,7 @@ TEST_F(ErrorTest, RetryAfterInsertingTheDiskSucceeds) {
     char data[8] = {};
     EXPECT_EQ(dos_read(handle, data, sizeof data), 5);
     EXPECT_STREQ(data, "hello");
-    dos_close(handle);
+    best_effort(dos_close(handle));
 
     ASSERT_EQ(console_.screens.size(), 1u);
     const std::string& shown = console_.screens[0];
@@ -281,7 +272,7 @@ TEST_F(ErrorTest, CtrlBreakAnsweredNoLeavesTheScreenAsItWas) {
         // The handler installs itself again, so a second break is asked too.
         asked.clear();
         machine().request_break();
-        dos_get_drive();
+        best_effort(dos_get_drive());
         EXPECT_NE(asked.find("Do you wish to terminate installation (Y/N)?"), std::string::npos)
             << asked;
         EXPECT_EQ(page(), before);
@@ -294,7 +285,7 @@ TEST_F(ErrorTest, CtrlBreakAnsweredNoLeavesTheScreenAsItWas) {
 
     console_.on_wait = [](pc::Machine& m) { m.type_key('Y'); };
     machine().request_break();
-    EXPECT_EQ(exit_status([] { dos_get_drive(); }), 1);
+    EXPECT_EQ(exit_status([] { best_effort(dos_get_drive()); }), 1);
 }
 
 TEST_F(ErrorTest, CtrlBreakDuringAQuestionNests) {

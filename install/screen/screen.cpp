@@ -11,6 +11,16 @@
 #include <cstdio>    // vsnprintf
 #include <cstring>   // strlen, memcpy
 
+BiosRegs video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    BiosRegs r{};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    bios_int(0x10, r);
+    return r;
+}
+
 namespace {
 
 constexpr int max_windows = ScreenState::max_windows;
@@ -29,16 +39,6 @@ constexpr uint16_t row_offset(int row) {
 // new line.
 constexpr uint8_t tab_stop(int col) {
     return static_cast<uint8_t>(col >= 79 ? 0 : (col + 1) / 8 * 8 + 7);
-}
-
-BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    BiosRegs r{};
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    bios_int(0x10, r);
-    return r;
 }
 
 // A CGA shows snow when its buffer is touched outside vertical retrace, so

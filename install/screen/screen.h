@@ -4,8 +4,14 @@
 // There is one screen per run; its state is in the bound Ui (ui.h).
 #pragma once
 
+#include "install/dos.h" // BiosRegs
+
 #include <cstddef>
 #include <cstdint>
+
+// The video BIOS (INT 10h) called with these registers; the registers it
+// leaves.
+BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
 
 // A framed window that collects lines and is shown centred on its anchor.
 // Allocated zero-filled by set_window and never freed.

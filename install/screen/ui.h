@@ -58,13 +58,9 @@ struct Display {
     uint16_t graph = 0;      // best graphics mode of the adapter
 };
 
-// What the selection list marks; set by the caller before each list.
+// How the group and option lists of the run show the plan's choices.
 struct ListMarks {
-    ListPlan plan{};                       // the install plan's answers
-    uint16_t marks = 0;                    // 1: show the mark column
-    uint16_t kind = 0;                     // 1: items are group letters, 2: option numbers
-    const char* group_keys = nullptr;      // one group letter per item
-    const uint16_t* option_keys = nullptr; // one option number per item
+    uint16_t marks = 0; // 1 (@CHECK): an X beside each item the plan has chosen
 };
 
 // The disk the next key dialog asks for, when it is a disk prompt.
@@ -81,10 +77,11 @@ struct Ui {
     ListMarks list{};
     DiskPromptNext next_disk{};
     DosError dos_error{};
-    OutputInProgress output{};
-    LineSource line_source = nullptr;   // the script reader's line for the syntax errors
-    const void* line_context = nullptr; // the reader it asks
-    MemoryPool pool{};                  // the install plan's records and texts, beside s_calloc
+    // What the exit undoes before it gives the screen back: a layer above
+    // registers it (the engine, for the output it is writing). With the DOS
+    // handlers, the one call of the screen into a higher layer (layers.cmake).
+    void (*exit_cleanup)() = nullptr;
+    MemoryPool pool{}; // the install plan's records and texts, beside s_calloc
 };
 
 // Binds the run's record (none to unbind).

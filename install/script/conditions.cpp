@@ -1,6 +1,7 @@
 #include "install/script/conditions.h"
 
-#include "install/plan/plan.h"     // Project: drives, groups and options
+#include "install/plan/plan.h" // Project: drives, groups and options
+#include "install/screen/chars.h"
 #include "install/screen/errors.h" // fatal, syntax_expected, syntax_unexpected
 #include "install/script/probes.h" // the value keywords
 #include "install/script/reader.h" // tokens, the open @IF blocks
@@ -51,12 +52,12 @@ int32_t wrap(uint32_t value) {
     return static_cast<int32_t>(value);
 }
 
-bool group_chosen(const Project& p, int32_t value) {
+bool group_chosen(const Project& p, int line, int32_t value) {
     // A negative value stands for its low 8 bits.
     if (value > 255)
-        syntax_expected("a letter");
+        syntax_expected(line, "a letter");
     auto code = static_cast<uint8_t>(value);
-    char letter = static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code);
+    char letter = upper_char(code);
     // Walking the letters, not searching for one: a code of 0 would find the
     // terminator.
     for (const char* g = p.groups; g && *g; ++g)
@@ -65,9 +66,9 @@ bool group_chosen(const Project& p, int32_t value) {
     return false;
 }
 
-bool option_chosen(const Project& p, int32_t value) {
+bool option_chosen(const Project& p, int line, int32_t value) {
     if (value > 65535)
-        syntax_expected("a 16-bit integer");
+        syntax_expected(line, "a 16-bit integer");
     auto number = static_cast<uint16_t>(value);
     for (const OptionNode* o = p.options; o; o = o->next)
         if (o->value == number)
@@ -132,11 +133,11 @@ uint32_t operand_at(Script& s, int16_t token, int depth);
 int32_t membership(Script& s, int32_t value) {
     switch (get_token(s.reader)) {
     case TK_GROUP:
-        return group_chosen(s.project, value);
+        return group_chosen(s.project, s.reader.line, value);
     case TK_OPTION:
-        return option_chosen(s.project, value);
+        return option_chosen(s.project, s.reader.line, value);
     default:
-        syntax_expected("@Group or @Option");
+        syntax_expected(s.reader.line, "@Group or @Option");
     }
 }
 
@@ -144,7 +145,7 @@ int32_t membership(Script& s, int32_t value) {
 // call, so operators of one level group from the left.
 int32_t evaluate_at(Script& s, int level, int depth) {
     if (depth > deepest)
-        syntax_too_deep();
+        syntax_too_deep(s.reader.line);
     int32_t value = wrap(operand_at(s, get_token(s.reader), depth));
     for (;;) {
         int16_t token = get_token(s.reader);
@@ -155,10 +156,10 @@ int32_t evaluate_at(Script& s, int level, int depth) {
         }
         if (op_level == 0) {
             if (token == TK_NUMBER)
-                syntax_unexpected("number");
+                syntax_unexpected(s.reader.line, "number");
             if (token == END)
-                syntax_unexpected("end of file");
-            syntax_unexpected(s.reader.token_text);
+                syntax_unexpected(s.reader.line, "end of file");
+            syntax_unexpected(s.reader.line, s.reader.token_text);
         }
         if (token == TK_IN) {
             value = membership(s, value);
@@ -173,7 +174,7 @@ int32_t evaluate_at(Script& s, int level, int depth) {
 // The closing parenthesis the expression left for its caller.
 void close_paren(Reader& r) {
     if (get_token(r) != TK_RPAREN)
-        syntax_expected(")");
+        syntax_expected(r.line, ")");
 }
 
 // "(" expression ")" after @IF or @ELSEIF.
@@ -197,7 +198,7 @@ bool skip(Script& s, Skip mode) {
     for (;;) {
         switch (get_token(s.reader)) {
         case END:
-            syntax_unexpected("end of file");
+            syntax_unexpected(s.reader.line, "end of file");
         case TK_IF:
             ++nested;
             break;
@@ -285,7 +286,7 @@ uint32_t operand_at(Script& s, int16_t token, int depth) {
     default:
         if (is_value_keyword(token))
             return probe_value(s, token);
-        syntax_unexpected("token");
+        syntax_unexpected(s.reader.line, "token");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "install/files/checked_io.h" // drive_size, drive_free
 #include "install/plan/plan.h"        // Project
 #include "install/screen/errors.h"    // fatal, syntax_expected, file_exists
+#include "install/screen/screen.h"    // video
 #include "install/screen/ui.h"        // the video facts found by screen_init
 #include "install/script/reader.h"    // the script's tokens for the arguments
 #include "install/script/script.h"
@@ -98,16 +99,6 @@ uint32_t netbios_present(const Facts& facts) {
     return call(0x2A, 0x0000).ah() != 0 ? 1 : 0;
 }
 
-BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    BiosRegs r{};
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    bios_int(0x10, r);
-    return r;
-}
-
 void put_cursor(uint8_t row, uint8_t col) {
     video(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
 }
@@ -160,7 +151,7 @@ char drive_argument(Reader& r, const Project& p) {
         return static_cast<char>(c);
     unreadch(r, c);
     if (get_token(r) != TK_OUTDRIVE)
-        syntax_expected("OutDrive");
+        syntax_expected(r.line, "OutDrive");
     return p.out_drive;
 }
 

@@ -2,6 +2,7 @@
 
 #include "install/dos.h"
 #include "install/plan/plan.h"
+#include "install/screen/chars.h"
 #include "install/screen/dialogs.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
@@ -13,15 +14,6 @@ namespace {
 bool is_blank(int16_t c) {
     return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r');
 }
-bool is_digit(int16_t c) {
-    return c >= '0' && c <= '9';
-}
-bool is_letter(int16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char to_upper(int16_t c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
 
 constexpr size_t max_word = 100;
 
@@ -31,10 +23,6 @@ constexpr int16_t added_return = 0x100 | '\r';
 constexpr size_t max_string = 500;
 
 // The reader's line for the syntax errors, as a signed 16-bit number.
-int current_line(const void* reader) {
-    return static_cast<const Reader*>(reader)->line;
-}
-
 char* copy_text(const char* text, size_t length, const char* caller) {
     auto* copy = static_cast<char*>(s_calloc(1, length + 1, caller));
     std::memcpy(copy, text, length);
@@ -94,7 +82,6 @@ void reader_open(Reader& r, int handle, int16_t line) {
     r.file = handle;
     r.line = line;
     r.project = values;
-    set_syntax_line_source(current_line, &r);
 }
 
 bool reader_seek(Reader& r, uint32_t offset) {
@@ -189,7 +176,7 @@ int16_t getch(Reader& r) {
         for (;;) {
             int16_t d = readch(r);
             if (d == END)
-                syntax_expected("*/");
+                syntax_expected(r.line, "*/");
             if (d == '\n')
                 ++r.line;
             if (previous == '*' && d == '/')
@@ -218,14 +205,14 @@ void expect(Reader& r, const char* literal) {
     skip_blanks(r);
     for (const char* p = literal; *p; ++p)
         if (getch(r) != static_cast<uint8_t>(*p))
-            syntax_expected(literal);
+            syntax_expected(r.line, literal);
 }
 
 uint16_t get_number(Reader& r) {
     skip_blanks(r);
     int16_t c = getch(r);
     if (!is_digit(c))
-        syntax_expected("a number");
+        syntax_expected(r.line, "a number");
     uint16_t value = 0;
     while (is_digit(c)) {
         value = static_cast<uint16_t>(value * 10 + (c - '0'));
@@ -239,7 +226,7 @@ uint32_t get_size(Reader& r) {
     skip_blanks(r);
     int16_t c = getch(r);
     if (!is_digit(c))
-        syntax_expected("a number");
+        syntax_expected(r.line, "a number");
     uint32_t value = 0;
     for (;; c = getch(r)) {
         if (is_digit(c))
@@ -274,7 +261,7 @@ char* get_fname(Reader& r) {
             if (c == END)
                 return nullptr;
             char what[2] = {static_cast<char>(c), 0};
-            syntax_unexpected(what);
+            syntax_unexpected(r.line, what);
         }
     }
     return copy_text(name, n, "get_fname");
@@ -323,7 +310,7 @@ char* get_str(Reader& r) {
                 append_char(static_cast<char>(e));
                 break;
             default:
-                syntax_unexpected("character following \\");
+                syntax_unexpected(r.line, "character following \\");
             }
             continue;
         }
@@ -379,7 +366,7 @@ char* get_str(Reader& r) {
             break;
         }
         case TK_INVALID:
-            syntax_unexpected(r.token_text);
+            syntax_unexpected(r.line, r.token_text);
         default:
             append(r.token_text, std::strlen(r.token_text));
             break;
@@ -416,7 +403,7 @@ int16_t get_token(Reader& r) {
             mark_end();
         } else {
             while (n < max_word && (is_letter(d) || is_digit(d))) {
-                r.token_text[n++] = to_upper(d);
+                r.token_text[n++] = upper_char(d);
                 mark_end();
                 d = getch(r);
             }

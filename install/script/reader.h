@@ -45,7 +45,7 @@ struct Reader {
 void reader_open(Reader& r, int handle, int16_t line);
 // Moves the freshly opened reader to `offset` of its file; false when DOS
 // refuses the seek.
-bool reader_seek(Reader& r, uint32_t offset);
+[[nodiscard]] bool reader_seek(Reader& r, uint32_t offset);
 // The file position of the next character the reader will return.
 uint32_t reader_position(const Reader& r);
 

@@ -254,7 +254,7 @@ TEST_F(ScriptReader, ReadFailureAsksRetryOrAbort) {
         << answer.seen;
     EXPECT_NE(answer.seen.find("Unable to access disk drive."), std::string::npos);
     EXPECT_NE(answer.seen.find("Do you want to Retry or Abort (R/A)?"), std::string::npos);
-    dos_close(h);
+    best_effort(dos_close(h));
     machine->attach_console(&typed);
 }
 

@@ -17,4 +17,4 @@ void script_path_from_cwd(ScriptFile& script, Project& p);
 // Finds and opens INSTALL.DAT: the script's path, then (once, when `fallback`
 // allows it) the root of drive A:, then the prompt for the distribution disk
 // until it is there. Returns the handle.
-int open_script(ScriptFile& script, Project& p, bool fallback);
+[[nodiscard]] int open_script(ScriptFile& script, Project& p, bool fallback);

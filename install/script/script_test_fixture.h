@@ -44,7 +44,7 @@ class ScriptFixture : public ::testing::Test {
 
     void close_script() {
         if (machine && reader.file >= 0)
-            dos_close(reader.file);
+            best_effort(dos_close(reader.file));
         reader.file = -1;
     }
 

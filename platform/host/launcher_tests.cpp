@@ -77,7 +77,7 @@ TEST(HostLauncher, ConfiguresDrivesAndStartsWhereAsked) {
     EXPECT_EQ(m.current_drive(), 2);
     int status = host::run_program(m, [] {
         char cwd[64];
-        dos_getcwd(dos_get_drive(), cwd, sizeof cwd);
+        best_effort(dos_getcwd(dos_get_drive(), cwd, sizeof cwd));
         dos_exit(std::string(cwd) == "C:\\PROG" ? 1 : 9);
     });
     EXPECT_EQ(status, 1);

@@ -64,11 +64,11 @@ TEST(PcNames, EachPathOfTheTableIsWrittenAsDosWritesIt) {
         if (k.make_folders)
             for (size_t at = path.find('\\', 8); at != std::string::npos;
                  at = path.find('\\', at + 1))
-                dos_mkdir(path.substr(0, at).c_str());
+                best_effort(dos_mkdir(path.substr(0, at).c_str()));
         int h = dos_create(path.c_str(), DOS_BINARY);
         if (h >= 0) {
             EXPECT_EQ(dos_write(h, "x", 1), 1) << k.path;
-            dos_close(h);
+            best_effort(dos_close(h));
         }
         pc::bind(nullptr);
         std::set<std::string> files = files_below(c.path() / "PROD");

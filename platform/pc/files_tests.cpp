@@ -47,7 +47,7 @@ class PcFiles : public ::testing::Test {
         if (h < 0)
             return -1;
         int n = dos_write(h, data.data(), static_cast<unsigned>(data.size()));
-        dos_close(h);
+        best_effort(dos_close(h));
         return n;
     }
 
@@ -84,7 +84,7 @@ TEST_F(PcFiles, TruncateCutsTheFileAtThePosition) {
     EXPECT_EQ(c.read("F.TXT"), "old content");
     int r = dos_open("C:\\F.TXT", DOS_READ, DOS_BINARY);
     EXPECT_EQ(dos_truncate(r), -1); // not open for writing
-    dos_close(r);
+    best_effort(dos_close(r));
     EXPECT_EQ(c.read("F.TXT"), "old content");
     EXPECT_EQ(critical_record.calls, 0);
 }
@@ -99,14 +99,14 @@ TEST_F(PcFiles, AccessModesAreEnforced) {
     EXPECT_EQ(dos_write(r, "x", 1), -1);
     EXPECT_EQ(dos_read(w, buf, 1), -1);
     EXPECT_EQ(dos_write(w, "X", 1), 1);
-    dos_close(w);
+    best_effort(dos_close(w));
     EXPECT_EQ(dos_read(r, buf, 3), 3);
     EXPECT_EQ(std::string(buf, 3), "Xbc");
-    dos_close(r);
+    best_effort(dos_close(r));
     // Create truncates an existing file.
     int t = dos_create("C:\\f.txt", DOS_BINARY);
     ASSERT_GE(t, 0);
-    dos_close(t);
+    best_effort(dos_close(t));
     EXPECT_EQ(c.read("F.TXT"), "");
 }
 
@@ -127,14 +127,14 @@ TEST_F(PcFiles, TextModeTranslatesLineEndsAndStopsAtCtrlZ) {
     std::vector<std::string> lines;
     while (dos_read_line(h, line, sizeof line) > 0)
         lines.push_back(line);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(lines, (std::vector<std::string>{"one\n", "two\n", "lone\rcr\n"}));
 
     h = dos_create("C:\\OUT.TXT", DOS_TEXT);
     ASSERT_GE(h, 0);
     EXPECT_EQ(dos_write_line(h, "a\nb\n"), 0);
     EXPECT_EQ(dos_write(h, "c\n", 2), 2);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(c.read("OUT.TXT"), "a\r\nb\r\nc\r\n");
 }
 
@@ -162,7 +162,7 @@ TEST_F(PcFiles, TextReadsKeepTheirPlaceForSeeksAndWrites) {
     EXPECT_EQ(dos_seek(h, 5002, DOS_SEEK_SET), 5002);
     ASSERT_EQ(dos_read_line(h, line.data(), static_cast<int>(line.size())), 7);
     EXPECT_STREQ(line.data(), "second\n");
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(c.read("LONG.TXT"), first + "\r\nsecond\r\nTHIRD\r\n");
 
     // The Ctrl-Z stays unread.
@@ -173,7 +173,7 @@ TEST_F(PcFiles, TextReadsKeepTheirPlaceForSeeksAndWrites) {
     char buf[16] = {};
     EXPECT_EQ(dos_read(h, buf, sizeof buf), 3);
     EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_CUR), 4);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(PcFiles, RenameDeleteAndReadOnlyFiles) {
@@ -227,7 +227,7 @@ TEST_F(PcFiles, DateAndTimeWordsReachTheHostFile) {
     const uint16_t time = (10 << 11) | (30 << 5) | 10;
     EXPECT_EQ(dos_set_ftime(h, date, time), 0);
     EXPECT_EQ(dos_get_ftime(h), (int64_t{date} << 16) | time);
-    dos_close(h);
+    best_effort(dos_close(h));
 
     struct stat st {};
     ASSERT_EQ(stat((c.path() / "STAMP.DAT").c_str(), &st), 0);
@@ -242,7 +242,7 @@ TEST_F(PcFiles, DateAndTimeWordsReachTheHostFile) {
 
     h = dos_open("C:\\STAMP.DAT", DOS_READ, DOS_BINARY);
     EXPECT_EQ(dos_get_ftime(h), (int64_t{date} << 16) | time);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(PcFiles, DisketteFiguresAndShortWritesWhenFull) {
@@ -270,7 +270,7 @@ TEST_F(PcFiles, DisketteFiguresAndShortWritesWhenFull) {
         EXPECT_EQ(dos_write(h, data.data(), static_cast<unsigned>(data.size())),
                   static_cast<int>(k.total));
         EXPECT_EQ(dos_write(h, "y", 1), 0);
-        dos_close(h);
+        best_effort(dos_close(h));
         EXPECT_EQ(std::filesystem::file_size(folder.path() / "BIG.DAT"), k.total);
         EXPECT_EQ(m.disk_free(1).available_clusters, 0);
     }
@@ -285,13 +285,13 @@ TEST_F(PcFiles, FilledMediumTakesWhatFitsInItsFreeClusters) {
     int h = dos_create("B:\\SECOND.DAT", DOS_BINARY);
     std::string data(5000, 'b');
     EXPECT_EQ(dos_write(h, data.data(), 5000), 3072);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(b.read("SECOND.DAT"), std::string(3072, 'b'));
     // The first file's last cluster still has room.
     h = dos_open("B:\\FIRST.DAT", DOS_READWRITE, DOS_BINARY);
-    dos_seek(h, 0, DOS_SEEK_END);
+    best_effort(dos_seek(h, 0, DOS_SEEK_END));
     EXPECT_EQ(dos_write(h, data.data(), 5000), 1024 - 100);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 // DOS 5's largest disk: 65,524 clusters of 64 sectors of 512 bytes.
@@ -353,7 +353,7 @@ TEST_F(PcFiles, NoMediumIsDriveNotReadyAndRetryWorksOnceItIsBack) {
     machine.insert('A', 0);
     int h = dos_open("A:\\INSTALL.DAT", DOS_READ, DOS_BINARY);
     EXPECT_GE(h, 0);
-    dos_close(h);
+    best_effort(dos_close(h));
     // The second disk of the drive holds other files.
     EXPECT_EQ(machine.next_medium('A'), 1);
     EXPECT_EQ(dos_access("A:\\INSTALL.DAT"), 0);
@@ -371,7 +371,7 @@ TEST_F(PcFiles, AnOpenFileNeedsItsOwnDiskInTheDrive) {
     EXPECT_EQ(critical_record.di & 0xFF, 2); // drive not ready
     machine.next_medium('A');                // the first disk is back: Retry works
     EXPECT_EQ(dos_read(h, buf, 5), 5);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(PcFiles, WriteProtectedMediumFailsEveryWrite) {
@@ -385,7 +385,7 @@ TEST_F(PcFiles, WriteProtectedMediumFailsEveryWrite) {
     int h = dos_open("B:\\ON.DSK", DOS_READWRITE, DOS_BINARY);
     ASSERT_GE(h, 0); // opening writes nothing yet
     EXPECT_EQ(dos_write(h, "y", 1), -1);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(critical_record.calls, 4);
     EXPECT_EQ(b.read("ON.DSK"), "x");
     EXPECT_FALSE(b.exists("NEW.DAT"));
@@ -401,7 +401,7 @@ TEST_F(PcFiles, InjectedHostFailureIsGeneralFailure) {
     EXPECT_EQ(critical_record.di & 0xFF, 12);
     EXPECT_EQ(critical_record.ax & 0xFF, 2); // drive C
     EXPECT_EQ(dos_read(h, buf, 1), 1);       // one failure only
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 // The access test is a DOS call like the others: a host that cannot answer
@@ -467,12 +467,12 @@ TEST_F(PcFiles, EveryFileCallCanBeMadeToFail) {
 // came before it is on the disk, it and what follows are not.
 TEST_F(PcFiles, AKillStopsTheProgramBeforeAHostOperation) {
     auto steps = [] {
-        int h = dos_create("C:\\NEW.DAT", DOS_BINARY); // 1
-        dos_write(h, "one", 3);                        // 2
-        dos_commit(h);                                 // 3
-        dos_close(h);                                  // 4
-        dos_rename("NEW.DAT", "DONE.DAT");             // 5
-        dos_delete("OLD.DAT");                         // 6
+        int h = dos_create("C:\\NEW.DAT", DOS_BINARY);  // 1
+        best_effort(dos_write(h, "one", 3));            // 2
+        best_effort(dos_commit(h));                     // 3
+        best_effort(dos_close(h));                      // 4
+        best_effort(dos_rename("NEW.DAT", "DONE.DAT")); // 5
+        best_effort(dos_delete("OLD.DAT"));             // 6
     };
     for (int point = 1; point <= 7; ++point) {
         SCOPED_TRACE(point);
@@ -504,18 +504,18 @@ TEST_F(PcFiles, DeviceNamesAreDevicesInEveryFolder) {
         int h = dos_create(name, DOS_BINARY);
         ASSERT_GE(h, 0) << name;
         EXPECT_EQ(dos_write(h, "gone", 4), 4);
-        dos_close(h);
+        best_effort(dos_close(h));
         h = dos_open(name, DOS_READ, DOS_BINARY);
         char buf[4];
         EXPECT_EQ(dos_read(h, buf, 4), 0);
-        dos_close(h);
+        best_effort(dos_close(h));
     }
     for (const char* name : {"PRN", "LPT1.TXT", "COM1", "AUX.DAT", "C:\\SUB\\lpt2"}) {
         int h = dos_create(name, DOS_BINARY);
         ASSERT_GE(h, 0) << name;
         EXPECT_EQ(dos_write(h, "x", 1), -1) << name; // nothing attached
         EXPECT_NE(critical_record.ax & 0x8000, 0);   // a device error
-        dos_close(h);
+        best_effort(dos_close(h));
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(c.path()))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
@@ -532,7 +532,7 @@ TEST_F(PcFiles, BreakReachesTheHandlerAtTheNextDosCallWhichThenGoesOn) {
     EXPECT_GE(h, 0); // the interrupted call went on
     // The handler was taken away on delivery: a second break ends the program.
     machine.request_break();
-    EXPECT_THROW(dos_close(h), pc::ProgramExit);
+    EXPECT_THROW(best_effort(dos_close(h)), pc::ProgramExit);
 }
 
 } // namespace

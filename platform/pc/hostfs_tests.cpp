@@ -66,19 +66,19 @@ TEST_F(PcEscape, NoPathReachesOutsideTheFolder) {
         if (h >= 0) {
             // Only a file of the drive's own may open: ".." at the root stays there.
             char buf[16] = {};
-            dos_read(h, buf, sizeof buf - 1);
+            best_effort(dos_read(h, buf, sizeof buf - 1));
             EXPECT_STRNE(buf, "untouched");
-            dos_close(h);
+            best_effort(dos_close(h));
         }
         h = dos_create(path, DOS_BINARY);
         if (h >= 0) {
-            dos_write(h, "overwritten", 11);
-            dos_close(h);
+            best_effort(dos_write(h, "overwritten", 11));
+            best_effort(dos_close(h));
         }
-        dos_delete(path);
-        dos_rename(path, "C:\\MOVED.TXT");
-        dos_rename("C:\\INSIDE\\REAL.TXT", path);
-        dos_mkdir(path);
+        best_effort(dos_delete(path));
+        best_effort(dos_rename(path, "C:\\MOVED.TXT"));
+        best_effort(dos_rename("C:\\INSIDE\\REAL.TXT", path));
+        best_effort(dos_mkdir(path));
         DosFindData found{};
         if (dos_find_first(path, 0xFF, &found) == 0) {
             EXPECT_NE(found.size, 9u);
@@ -144,16 +144,16 @@ TEST_F(PcEscape, WallsHoldForHardLinksLinkedProgramsAndDeviceNames) {
             h = dos_open(k.path, k.attempt == Try::Write ? DOS_WRITE : DOS_READWRITE, DOS_BINARY);
             EXPECT_EQ(h >= 0, k.allowed);
             if (h >= 0) {
-                dos_seek(h, 0, DOS_SEEK_END);
-                dos_write(h, "written", 7);
-                dos_close(h);
+                best_effort(dos_seek(h, 0, DOS_SEEK_END));
+                best_effort(dos_write(h, "written", 7));
+                best_effort(dos_close(h));
             }
             break;
         case Try::Create:
             h = dos_create(k.path, DOS_BINARY);
             ASSERT_GE(h, 0);
-            dos_write(h, "new", 3);
-            dos_close(h);
+            best_effort(dos_write(h, "new", 3));
+            best_effort(dos_close(h));
             EXPECT_EQ(top.read("drive/HARD.TXT"), "new");
             break;
         case Try::Execute:
@@ -196,10 +196,10 @@ TEST_F(PcEscape, WallsHoldForHardLinksLinkedProgramsAndDeviceNames) {
                 // takes its TEMP.$$$ away.
                 EXPECT_EQ(dos_set_ftime(h, 0x1660, 0x5000), 0);
                 EXPECT_GE(dos_get_ftime(h), 0);
-                dos_close(h);
+                best_effort(dos_close(h));
                 h = dos_open(path.c_str(), DOS_READ, DOS_BINARY);
                 EXPECT_GE(h, 0);
-                dos_close(h);
+                best_effort(dos_close(h));
                 EXPECT_EQ(dos_access(path.c_str()), 1);
                 EXPECT_EQ(dos_delete(path.c_str()), -1);
                 EXPECT_EQ(dos_rename("C:\\INSIDE\\REAL.TXT", path.c_str()), -1);
@@ -218,23 +218,23 @@ TEST_F(PcEscape, DotDotAtTheRootStaysAtTheRoot) {
     top.write("drive/ROOT.TXT", "root file");
     int h = dos_open("C:\\..\\..\\ROOT.TXT", DOS_READ, DOS_BINARY);
     ASSERT_GE(h, 0);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(dos_chdir("C:\\..\\.."), 0);
     char cwd[16];
-    dos_getcwd(2, cwd, sizeof cwd);
+    best_effort(dos_getcwd(2, cwd, sizeof cwd));
     EXPECT_STREQ(cwd, "C:\\");
 }
 
 TEST_F(PcEscape, LinksThatStayInsideAreFollowed) {
     int h = dos_open("C:\\ALIAS\\REAL.TXT", DOS_READ, DOS_BINARY);
     ASSERT_GE(h, 0);
-    dos_close(h);
+    best_effort(dos_close(h));
     h = dos_open("C:\\INSIDE\\LINK.TXT", DOS_READ, DOS_BINARY);
     ASSERT_GE(h, 0);
     char buf[8] = {};
     EXPECT_EQ(dos_read(h, buf, 6), 6);
     EXPECT_STREQ(buf, "inside");
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(PcEscape, NamesMatchInAnyCaseAndNewOnesAreUpperCase) {
@@ -244,7 +244,7 @@ TEST_F(PcEscape, NamesMatchInAnyCaseAndNewOnesAreUpperCase) {
     EXPECT_EQ(dos_access("C:\\inside/real.TXT"), 1);
     int h = dos_create("C:\\inside\\newfile.dat", DOS_BINARY);
     ASSERT_GE(h, 0);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_TRUE(top.exists("drive/INSIDE/NEWFILE.DAT"));
     EXPECT_EQ(dos_mkdir("c:\\lower"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(top.path() / "drive" / "LOWER"));
@@ -259,7 +259,7 @@ TEST_F(PcEscape, LookupsFollowChangesToTheFolder) {
             return std::string("(none)");
         char buf[16] = {};
         int n = dos_read(h, buf, sizeof buf - 1);
-        dos_close(h);
+        best_effort(dos_close(h));
         return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
     };
     // Two host names that differ only in case: each exact name finds its
@@ -291,7 +291,7 @@ TEST_F(PcEscape, LookupsFollowChangesToTheFolder) {
         SCOPED_TRACE(folder);
         int h = dos_create((folder + "new.txt").c_str(), DOS_BINARY);
         ASSERT_GE(h, 0);
-        dos_close(h);
+        best_effort(dos_close(h));
         EXPECT_EQ(dos_access((folder + "New.Txt").c_str()), 1);
         EXPECT_EQ(dos_rename((folder + "NEW.TXT").c_str(), (folder + "newer.txt").c_str()), 0);
         EXPECT_EQ(dos_access((folder + "new.txt").c_str()), 0);
@@ -301,7 +301,7 @@ TEST_F(PcEscape, LookupsFollowChangesToTheFolder) {
         EXPECT_EQ(dos_mkdir((folder + "sub").c_str()), 0);
         h = dos_create((folder + "sub\\in.txt").c_str(), DOS_BINARY);
         ASSERT_GE(h, 0);
-        dos_close(h);
+        best_effort(dos_close(h));
         EXPECT_EQ(dos_access((folder + "Sub\\IN.TXT").c_str()), 1);
     }
     // Moved from one folder to another.

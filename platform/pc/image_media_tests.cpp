@@ -69,7 +69,7 @@ class PcImages : public ::testing::Test {
         int n;
         while ((n = dos_read(h, buffer, sizeof buffer)) > 0)
             out.append(buffer, static_cast<size_t>(n));
-        dos_close(h);
+        best_effort(dos_close(h));
         return out;
     }
 
@@ -90,7 +90,7 @@ TEST_F(PcImages, FilesAndDirectoriesThroughTheDosCalls) {
     EXPECT_EQ(dos_read_line(h, line, sizeof line), 9);
     EXPECT_EQ(dos_read_line(h, line, sizeof line), 0); // the Ctrl-Z ends the text
     EXPECT_EQ(dos_seek(h, 0, DOS_SEEK_END), 21);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(dos_chdir("A:\\NOWHERE"), -1);
     EXPECT_EQ(dos_chdir("A:\\"), 0);
 
@@ -126,7 +126,7 @@ TEST_F(PcImages, FilesAndDirectoriesThroughTheDosCalls) {
     // Text output turns line feeds into CR LF.
     h = dos_create("A:\\PROG\\T.TXT", DOS_TEXT);
     EXPECT_EQ(dos_write_line(h, "a\nb\n"), 0);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(read_file("A:\\PROG\\T.TXT"), "a\r\nb\r\n");
 
     EXPECT_EQ(dos_rename("A:\\PROG\\T.TXT", "A:\\PROG\\DATA\\U.TXT"), 0);
@@ -157,7 +157,7 @@ TEST_F(PcImages, WritesReachTheImageFileAtEachCall) {
     std::string out = tmp.dir("out");
     ASSERT_TRUE(testing_support::extract_floppy_image(disk1, out));
     EXPECT_EQ(tmp.read("out/LIVE.DAT"), data);
-    dos_close(h);
+    best_effort(dos_close(h));
 }
 
 TEST_F(PcImages, AFullImageReportsAFullDisk) {
@@ -177,7 +177,7 @@ TEST_F(PcImages, AFullImageReportsAFullDisk) {
         total += static_cast<uint32_t>(n);
     EXPECT_EQ(n, 0); // a short write, then nothing: DOS's full disk
     EXPECT_EQ(total, room);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(dos_disk_free(2).available_clusters, 0);
     EXPECT_EQ(dos_mkdir("B:\\MORE"), -1);
     EXPECT_EQ(critical_record.calls, 0);
@@ -195,7 +195,7 @@ TEST_F(PcImages, DiskChangesAndWriteProtection) {
     char c;
     EXPECT_EQ(dos_read(h, &c, 1), -1); // its disk is out
     EXPECT_EQ(critical_record.di, 2);
-    dos_close(h);
+    best_effort(dos_close(h));
     EXPECT_EQ(machine.change_medium(), 'A');
     EXPECT_EQ(read_file("A:\\DISK.ID"), "Disk 1\r\n");
 
@@ -262,7 +262,7 @@ TEST_F(PcImages, DamageMetDuringARunIsAGeneralFailureNamingTheImage) {
     EXPECT_EQ(critical_record.di, 12); // general failure
     ASSERT_EQ(machine.medium_faults().size(), 1u);
     EXPECT_EQ(machine.medium_faults()[0], looped + ": the cluster chain of NOTE.TXT loops");
-    dos_close(h);
+    best_effort(dos_close(h));
 
     // An image that became unreadable while out of the drive fails at its next use.
     std::ofstream(disk1, std::ios::binary) << "not an image";

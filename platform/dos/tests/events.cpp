@@ -29,7 +29,7 @@ void on_break() {
 void report(const char* format, unsigned a = 0, unsigned b = 0) {
     char line[80];
     std::snprintf(line, sizeof line, format, a, b);
-    dos_write_line(out, line);
+    best_effort(dos_write_line(out, line));
 }
 
 // INT 24h as DOS raises it for a failing disk call: AL the drive, AH the kind of access, DI
@@ -63,14 +63,14 @@ int dos::program_main() {
     unsigned calls_before = static_cast<unsigned>(critical_calls);
     int handle = dos_open("NOSUCH.FIL", DOS_READ, DOS_BINARY);
     unsigned calls_after = static_cast<unsigned>(critical_calls);
-    dos_open("NOSUCH.FIL", DOS_READ, DOS_BINARY);
+    best_effort(dos_open("NOSUCH.FIL", DOS_READ, DOS_BINARY));
     unsigned calls_after_next = static_cast<unsigned>(critical_calls);
 
     // A break reaches the handler at the next service, which then has none installed.
     dos_set_break_handler(on_break);
     raise_break();
     unsigned breaks_before = static_cast<unsigned>(break_calls);
-    dos_get_drive();
+    best_effort(dos_get_drive());
     unsigned breaks_after = static_cast<unsigned>(break_calls);
 
     report("critical answer: %u\n", answer);
@@ -81,8 +81,8 @@ int dos::program_main() {
     report("critical after the next call: %u calls\n", calls_after_next);
     report("break before the call: %u\n", breaks_before);
     report("break: %u calls\n", breaks_after);
-    dos_close(out);
+    best_effort(dos_close(out));
     raise_break();
-    dos_get_drive();
+    best_effort(dos_get_drive());
     return 9;
 }
