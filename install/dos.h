@@ -90,7 +90,26 @@ struct DosFindData {
 
 // Line I/O on a text handle: reads up to size-1 characters through the line
 // feed and NUL-terminates; returns the length, 0 at the end of the file, -1.
-[[nodiscard]] int dos_read_line(int handle, char* line, int size);
+// Built on dos_read alone, so it is the same on every machine; a byte at a
+// time, as the files it reads (DISK.ID, the boot files) are short.
+[[nodiscard]] inline int dos_read_line(int handle, char* line, int size) {
+    if (size <= 0)
+        return -1;
+    int n = 0;
+    while (n < size - 1) {
+        char c = 0;
+        int got = dos_read(handle, &c, 1);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        line[n++] = c;
+        if (c == '\n')
+            break;
+    }
+    line[n] = '\0';
+    return n;
+}
 // Writes the text; each line feed goes out as CR LF. Returns 0 or -1.
 [[nodiscard]] int dos_write_line(int handle, const char* text);
 

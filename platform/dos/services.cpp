@@ -347,25 +347,6 @@ int dos_find_first(const char* path, uint8_t attribute_mask, DosFindData* found)
     return 0;
 }
 
-int dos_read_line(int handle, char* line, int size) {
-    if (size <= 0)
-        return -1;
-    int n = 0;
-    while (n < size - 1) {
-        char c = 0;
-        int got = dos_read(handle, &c, 1);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        line[n++] = c;
-        if (c == '\n')
-            break;
-    }
-    line[n] = '\0';
-    return n;
-}
-
 int dos_write_line(int handle, const char* text) {
     unsigned length = static_cast<unsigned>(std::strlen(text));
     if (handle_modes[handle & 0xFF] & handle_text)

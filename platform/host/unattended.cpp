@@ -161,7 +161,7 @@ bool Unattended::medium_fits(pc::Machine& machine, char letter, int index,
     char line[101] = {};
     bool fits = false;
     for (int number = 1; number <= 3; ++number) {
-        if (machine.read_line(handle, line, sizeof line) <= 0)
+        if (dos_read_line(handle, line, sizeof line) <= 0)
             break;
         if (number == 3) {
             std::string label = line;

@@ -51,9 +51,6 @@ int dos_set_ftime(int handle, uint16_t date, uint16_t time) {
 int dos_find_first(const char* path, uint8_t attribute_mask, DosFindData* found) {
     return m().find_first(path, attribute_mask, found);
 }
-int dos_read_line(int handle, char* line, int size) {
-    return m().read_line(handle, line, size);
-}
 int dos_write_line(int handle, const char* text) {
     return m().write_line(handle, text);
 }

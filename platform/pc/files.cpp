@@ -684,25 +684,6 @@ int Machine::find_first(const std::string& path, uint8_t attribute_mask, DosFind
     return 0;
 }
 
-int Machine::read_line(int handle, char* line, int size) {
-    if (size <= 0)
-        return -1;
-    int n = 0;
-    while (n < size - 1) {
-        char c = 0;
-        int got = read(handle, &c, 1);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        line[n++] = c;
-        if (c == '\n')
-            break;
-    }
-    line[n] = '\0';
-    return n;
-}
-
 int Machine::write_line(int handle, const char* text) {
     OpenFile* f = file(handle);
     if (!f)

@@ -186,7 +186,6 @@ class Machine {
     int64_t get_ftime(int handle);
     int set_ftime(int handle, uint16_t date, uint16_t time);
     int find_first(const std::string& path, uint8_t attribute_mask, DosFindData* found);
-    int read_line(int handle, char* line, int size);
     int write_line(int handle, const char* text);
 
     int current_drive() const { return current_drive_; }
