@@ -94,6 +94,7 @@ void syntax_too_deep() {
 
 void exit_install() {
     output_discard();
+    temporaries_discard();
     screen_reset();
     dos_exit(1);
 }
@@ -142,6 +143,80 @@ void output_discard() {
     if (dos_seek(handle, static_cast<int32_t>(output.old_length), DOS_SEEK_SET) >= 0)
         dos_truncate(handle);
     dos_close(handle);
+}
+
+namespace {
+
+Temporary* find_temporary(Ui& run, const char* path) {
+    for (Temporary& t : run.temporaries)
+        if (t.path[0] && std::strcmp(t.path, path) == 0)
+            return &t;
+    return nullptr;
+}
+
+// Copies `text` whole into `into`; false when it does not fit, since a cut
+// path would name another file.
+bool copy_path(char (&into)[256], const char* text) {
+    if (std::strlen(text) >= sizeof into)
+        return false;
+    std::snprintf(into, sizeof into, "%s", text);
+    return true;
+}
+
+} // namespace
+
+void temporary_made(const char* path, int handle) {
+    Temporary* t = find_temporary(ui(), path);
+    for (Temporary& slot : ui().temporaries)
+        if (!t && !slot.path[0])
+            t = &slot;
+    if (!t)
+        fatal("Internal error: too many temporary files");
+    *t = Temporary{};
+    if (!copy_path(t->path, path))
+        fatal("Path too long: \"%s\"", path);
+    t->handle = handle;
+}
+
+void temporary_handle(const char* path, int handle) {
+    if (Temporary* t = find_temporary(ui(), path))
+        t->handle = handle;
+}
+
+void temporary_stands_in(const char* path, const char* name, const char* restore_from) {
+    Temporary* t = find_temporary(ui(), path);
+    if (!t)
+        return;
+    if (!copy_path(t->name, name) || !copy_path(t->restore_from, restore_from))
+        t->name[0] = t->restore_from[0] = 0;
+}
+
+void temporary_gone(const char* path) {
+    if (Temporary* t = find_temporary(ui(), path))
+        *t = Temporary{};
+}
+
+void temporaries_discard() {
+    Ui* run = bound_ui();
+    if (!run)
+        return;
+    for (Temporary& slot : run->temporaries) {
+        if (!slot.path[0])
+            continue;
+        Temporary t = slot;
+        slot = Temporary{};
+        // No questions here: this runs on the way out. A close or delete
+        // that fails leaves a temporary the next run makes anew or deletes.
+        if (t.handle >= 0 && dos_close(t.handle) != 0) { /* the exit closes it */
+        }
+        if (t.name[0] && !dos_access(t.name)) {
+            const char* from = t.restore_from[0] ? t.restore_from : t.path;
+            if (dos_rename(from, t.name) != 0)
+                continue; // the temporary stays: the next run gives the name back
+        }
+        if (dos_access(t.path) && dos_delete(t.path) != 0) { /* made anew or deleted next run */
+        }
+    }
 }
 
 void* s_calloc(size_t count, size_t size, const char* caller) {

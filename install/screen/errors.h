@@ -26,8 +26,8 @@ struct DosError {
 [[noreturn]] void syntax_unexpected(const char* what);
 // "Line: %d Syntax Error: Expression nested too deeply", then the end.
 [[noreturn]] void syntax_too_deep();
-// The program's only exit: the output being written undone, the screen
-// restored, exit status 1.
+// The program's only exit: the output being written undone, the temporary
+// files removed, the screen restored, exit status 1.
 [[noreturn]] void exit_install();
 
 // The output file being written. No end of the program leaves it half-written
@@ -53,6 +53,31 @@ void output_done();
 // Closes the output and deletes it or cuts it back, and ends the record;
 // nothing when there is none or it is parked.
 void output_discard();
+
+// The other temporary files of the step in progress (the expansion's input
+// TEMP.$$$, an appended target stepped aside, a boot file's merge). Every end
+// of the program closes and deletes them. One that stands in for `name`
+// while that name is free gives it back first: `restore_from` (or, when
+// empty, the temporary itself, then whole) is renamed to it; should that
+// fail, the temporary stays for the next run to finish.
+struct Temporary {
+    int handle = -1;
+    char path[256] = {}; // empty: the slot is free
+    char name[256] = {};
+    char restore_from[256] = {};
+};
+constexpr int temporary_slots = 3;
+// Starts the record of `path`, open as `handle` (-1: closed).
+void temporary_made(const char* path, int handle);
+// The handle now open on it, -1 once it is closed.
+void temporary_handle(const char* path, int handle);
+// From now on it stands in for `name` as described above.
+void temporary_stands_in(const char* path, const char* name, const char* restore_from);
+// The temporary is gone, or has its place: the record ends.
+void temporary_gone(const char* path);
+// Closes and deletes every temporary recorded (giving back the names they
+// stand in for), and ends their records.
+void temporaries_discard();
 
 // A zero-filled block of count x size bytes; stops the program when there is
 // no memory, naming `caller`.

@@ -82,6 +82,7 @@ struct Ui {
     DiskPromptNext next_disk{};
     DosError dos_error{};
     OutputInProgress output{};
+    Temporary temporaries[temporary_slots]{};
     LineSource line_source = nullptr;   // the script reader's line for the syntax errors
     const void* line_context = nullptr; // the reader it asks
     MemoryPool pool{};                  // the install plan's records and texts, beside s_calloc
