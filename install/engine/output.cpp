@@ -186,7 +186,7 @@ void place_output(const Project& project, const FileDef& entry) {
         if (free && dos_rename(staging, target) == 0) {
             // Only an append's own placement may take the original away:
             // one left by a stopped run waits for the append to come again.
-            if (appended && file_exists(original))
+            if (appended)
                 s_delete_temporary(original);
             temporary_gone(original);
             return;
