@@ -2,6 +2,7 @@
 
 #include "install/bootfiles/text.h"
 #include "install/dos.h"
+#include "install/engine/output_progress.h" // the temporary files the exit removes
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
@@ -48,7 +49,26 @@ bool start_merge(BootFile& file, const std::string& target, int input, bool keep
     }
     file.in = input;
     file.target = target;
+    // Every end of the run removes the merge; a rewrite stopped between its
+    // renames takes the original back first, and a prototype already
+    // deleted gets the whole merge under its name.
+    temporary_made(file.temporary.c_str(), file.out);
+    if (file.replaces)
+        temporary_stands_in(file.temporary.c_str(), target.c_str(),
+                            keeps_backup ? root_path(file.drive, file.names.backup).c_str() : "");
     return true;
+}
+
+// Gives `from` the name `to` until it succeeds: the file under `from` holds
+// lines found nowhere else, so a failure is asked about, and Abort ends the
+// installation with both names as they were for the next run to recover.
+void recovery_rename(const std::string& from, const std::string& to) {
+    while (dos_rename(from.c_str(), to.c_str()) != 0) {
+        if (const char* text = doserror_text(nullptr))
+            wputs(alert_win, "%s", text);
+        wputs(alert_win, "Unable to rename %s to %s", from.c_str(), to.c_str());
+        retry_abort(alert_win);
+    }
 }
 
 // Undoes or finishes what an update stopped part-way left, so that this one
@@ -63,20 +83,22 @@ void recover_stopped_update(char drive, const BootNames& names) {
     if (file_exists(rewrite.c_str())) {
         std::string backup = root_path(drive, names.backup);
         if (!file_exists(name.c_str()) && file_exists(backup.c_str()))
-            best_effort(dos_rename(backup.c_str(), name.c_str()));
+            recovery_rename(backup, name);
+        // The merge is made again from the file now under its name; one left
+        // here is overwritten by that merge's creation.
         best_effort(dos_delete(rewrite.c_str()));
     }
     std::string prototype = root_path(drive, names.prototype);
     std::string merge = temporary_path(drive, names.name, ".$$P");
     if (file_exists(merge.c_str())) {
-        if (file_exists(prototype.c_str()))
-            best_effort(dos_delete(merge.c_str()));
+        if (!file_exists(prototype.c_str()))
+            recovery_rename(merge, prototype);
         else
-            best_effort(dos_rename(merge.c_str(), prototype.c_str()));
+            best_effort(dos_delete(merge.c_str())); // left for the creation to replace
     }
     std::string creation = temporary_path(drive, names.name, ".$$C");
     if (file_exists(creation.c_str()))
-        best_effort(dos_delete(creation.c_str()));
+        best_effort(dos_delete(creation.c_str())); // left for the creation to replace
 }
 
 // Opens the files for the mode, from `changes.mode` down the fallbacks.
@@ -167,9 +189,17 @@ enum class Failure { none, write, close, rename };
 Failure put_in_place(BootFile& file, std::string& from, std::string& to) {
     const std::string& target = file.target;
     if (file.replaces && file.keeps_backup) {
+        // Everything is made ready before the first rename, so that the
+        // name is free only for the one call between the two.
         std::string backup = root_path(file.drive, file.names.backup);
+        // Should the old backup stay, the rename to its name fails and is
+        // reported.
         if (file_exists(backup.c_str()))
             best_effort(dos_delete(backup.c_str()));
+        if (!file_exists(file.temporary.c_str())) {
+            from = file.temporary, to = target;
+            return Failure::rename;
+        }
         if (dos_rename(target.c_str(), backup.c_str()) != 0) {
             from = target, to = backup;
             return Failure::rename;
@@ -177,8 +207,9 @@ Failure put_in_place(BootFile& file, std::string& from, std::string& to) {
         file.backup_made = true;
         if (dos_rename(file.temporary.c_str(), target.c_str()) != 0) {
             from = file.temporary, to = target;
-            if (dos_rename(backup.c_str(), target.c_str()) == 0)
-                file.backup_made = false;
+            // The original must have its name again before anything goes on.
+            recovery_rename(backup, target);
+            file.backup_made = false;
             return Failure::rename;
         }
         return Failure::none;
@@ -239,30 +270,40 @@ bool commit_boot_file(BootFile& file, BootChanges& changes, bool changed) {
     // A merge that changes nothing is thrown away: the file and its backup,
     // which may be the only copy of the user's original, stay as they are.
     if (!changed) {
-        best_effort(dos_close(file.out));
+        best_effort(dos_close(file.out)); // nothing was to be kept of it
         file.out = -1;
+        temporary_handle(file.temporary.c_str(), -1);
         close_input(file);
-        best_effort(dos_delete(file.temporary.c_str()));
+        s_delete_temporary(file.temporary.c_str());
+        temporary_gone(file.temporary.c_str());
         return true;
     }
     // The merge is on the disk before any name changes: a file renamed into
     // place is whole there.
     bool committed = file.write_failed || dos_commit(file.out) == 0;
-    bool closed = dos_close(file.out) == 0 && committed;
+    int closing = dos_close(file.out);
+    bool closed = closing == 0 && committed;
+    // A failed close keeps the handle: once more, before the merge goes.
+    if (closing != 0)
+        best_effort(dos_close(file.out)); // left open: DOS closes it at the exit
     file.out = -1;
+    temporary_handle(file.temporary.c_str(), -1);
     close_input(file);
     std::string from, to;
     Failure failure = file.write_failed ? Failure::write
                       : !closed         ? Failure::close
                                         : put_in_place(file, from, to);
-    if (failure == Failure::none)
+    if (failure == Failure::none) {
+        temporary_gone(file.temporary.c_str());
         return true;
+    }
 
     // The target is as it was, or, for a prototype already deleted, its
     // lines stay in the merge, which the next run puts in its place. The
     // changes go to the next mode.
     if (!file.merge_kept)
-        best_effort(dos_delete(file.temporary.c_str()));
+        s_delete_temporary(file.temporary.c_str());
+    temporary_gone(file.temporary.c_str());
     file.merge_kept = false;
     if (const char* text = doserror_text(nullptr))
         wputs(anykey_win, "%s", text);

@@ -495,7 +495,7 @@ TEST_F(BootCommit, NoFaultOrKillLeavesAPartialFileOrLosesOne) {
     int answered = 0, stopped = 0, kills = 0;
     for (const Mode& m : modes) {
         for (Fault fault : {Fault::failed_answered, Fault::failed_stopped, Fault::killed}) {
-            int points = 0;
+            int points = 0, missing = 0;
             for (int point = 1;; ++point) {
                 restart(m);
                 lay_out(m.before);
@@ -516,6 +516,19 @@ TEST_F(BootCommit, NoFaultOrKillLeavesAPartialFileOrLosesOne) {
                                      : fault == Fault::failed_stopped ? ", failed, stopped"
                                                                       : ", failed, answered");
                 check(m, label, !killed && out.end == End::Returned);
+                bool name_missing =
+                    killed && m.pending.name >= 0 && !c.exists(names[m.pending.name]);
+                missing += name_missing ? 1 : 0;
+                if (name_missing) {
+                    // The rerun's recovery rename fails and is given up:
+                    // the run ends with both names as they were.
+                    restart(m);
+                    machine->fail_host_op(pc::HostOp::Rename, 1);
+                    Outcome refused = update(keys(m, true));
+                    EXPECT_EQ(refused.end, End::Exited) << label << "\n" << refused.screen;
+                    EXPECT_TRUE(has(all_screens(), "Unable to rename")) << label;
+                    check(m, label + ", recovery rename failed", false);
+                }
                 if (killed) {
                     // Run again, the update ends as if it had never been stopped.
                     restart(m);
@@ -538,6 +551,9 @@ TEST_F(BootCommit, NoFaultOrKillLeavesAPartialFileOrLosesOne) {
                 ++points;
             }
             EXPECT_GE(points, 4) << m.name;
+            // DOS renames only onto a free name: the file's name may be
+            // missing at the one point between its two renames, no more.
+            EXPECT_LE(missing, 1) << m.name;
             (fault == Fault::killed           ? kills
              : fault == Fault::failed_stopped ? stopped
                                               : answered) += points;

@@ -24,18 +24,27 @@ const char* text_or_empty(const char* text) {
 
 // Reads the next line of DISK.ID without its line feed. The end of the file
 // counts as a failed read: a DISK.ID of fewer than three lines can only be
-// left with Abort.
-void read_id_line(int handle, char* line) {
-    while (dos_read_line(handle, line, line_size) <= 0) {
+// left with Abort. False when the line is no text: longer than the line
+// buffer, or holding a control character or a NUL.
+bool read_id_line(int handle, char* line) {
+    int length;
+    while ((length = dos_read_line(handle, line, line_size)) <= 0) {
         dos_error_line(alert_win);
         wputs(alert_win, "Unable to read disk ID file \"DISK.ID\"");
         retry_abort(alert_win);
     }
+    auto end = static_cast<size_t>(length);
+    bool whole = line[end - 1] == '\n' || end < line_size - 1;
     // Only a line feed is taken off. Dropping the last character whatever it
     // is would let a last line "Disk #12" without its line feed pass for "Disk #1".
-    size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\n')
-        line[length - 1] = '\0';
+    if (line[end - 1] == '\n')
+        line[--end] = '\0';
+    for (size_t i = 0; i < end; ++i) {
+        auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 && c != '\t' && !(c == '\r' && i + 1 == end))
+            whole = false;
+    }
+    return whole;
 }
 
 void close_id(int handle, const char* message) {
@@ -44,6 +53,13 @@ void close_id(int handle, const char* message) {
         wputs(alert_win, "%s", message);
         retry_abort(alert_win);
     }
+}
+
+// A critical error an earlier call met and its caller did not report (a
+// failed existence test reads as "not there") is not the next call's: the
+// prompt after that call shows only its own.
+void forget_unreported_error() {
+    doserror_text(nullptr);
 }
 
 bool same(const char* line, const char* expected) {
@@ -103,6 +119,7 @@ void check_master_disk(const Project& project, const DiskDef& disk) {
     std::snprintf(path, sizeof path, "%c:\\DISK.ID", drive);
 
     for (;;) {
+        forget_unreported_error();
         int handle = dos_open(path, DOS_READ, DOS_TEXT);
         if (handle < 0) {
             int retry = 0;
@@ -124,28 +141,30 @@ void check_master_disk(const Project& project, const DiskDef& disk) {
         }
 
         char line[line_size];
-        read_id_line(handle, line);
-        if (!same(line, project.name)) {
+        bool readable = read_id_line(handle, line);
+        if (readable && !same(line, project.name)) {
             wputs(error_win, "The disk in drive %c: contains files for", drive);
             wputs(error_win, "the product: %s", line);
             wait_esc(error_win);
-        } else {
-            read_id_line(handle, line);
-            if (!same(line, version)) {
-                wputs(error_win, "The version of the disk in drive %c: is: %s", drive, line);
-                wputs(error_win, "The version of %s which is now being installed is: %s",
-                      text_or_empty(project.name), version);
-                wait_esc(error_win);
-            } else {
-                read_id_line(handle, line);
-                if (same(line, label)) {
-                    close_id(handle, "Unable to close the disk ID file");
-                    return;
-                }
-            }
+        } else if (readable && (readable = read_id_line(handle, line)) && !same(line, version)) {
+            wputs(error_win, "The version of the disk in drive %c: is: %s", drive, line);
+            wputs(error_win, "The version of %s which is now being installed is: %s",
+                  text_or_empty(project.name), version);
+            wait_esc(error_win);
+        } else if (readable && (readable = read_id_line(handle, line)) && same(line, label)) {
+            close_id(handle, "Unable to close the disk ID file");
+            return;
         }
 
         close_id(handle, "Unable to read disk ID file \"DISK.ID\"");
+        // A file that is no text says nothing of the disk: the prompt says
+        // why the disk was refused.
+        if (!readable) {
+            wputs(anykey_win,
+                  "The disk in drive %c: is not a distribution disk: its DISK.ID cannot be read",
+                  drive);
+            wputs(anykey_win, nullptr);
+        }
         wputs(anykey_win, "Please place the Master Distribution Disk labeled");
         wputs(anykey_win, "\"%s\" version: %s in drive %c:", label, version, drive);
         wputs(anykey_win, "Press the [Esc] key to abort, any other key to continue...");
@@ -167,6 +186,7 @@ void check_work_disk(const Project& project, const FileDef& entry, WorkLabel& la
     char path[16];
     std::snprintf(path, sizeof path, "%c:\\DISK.ID", project.out_drive);
     for (;;) {
+        forget_unreported_error();
         int handle = dos_open(path, DOS_READ, DOS_TEXT);
         if (handle < 0) {
             int retry = 0;

@@ -120,6 +120,44 @@ TEST_F(DiskId, AnEmptyInputDriveShowsTheDriveErrorInsteadOfTheWrongDiskLines) {
     EXPECT_TRUE(shows(op.screens[0], "\"Disk 1\" in drive B:"));
 }
 
+TEST_F(DiskId, ADiskIdThatIsNoTextIsSaidToBeUnreadable) {
+    const std::string long_line(100'000, 'x');
+    const std::string binary = std::string("Demo\x01\x02", 6) + '\0' + "\r\n1.0\r\nDisk 1\r\n";
+    for (const std::string& id :
+         {"Demo\r\n1.0\r\n" + long_line + "\r\n", long_line + "\r\n1.0\r\nDisk 1\r\n", binary}) {
+        two_media();
+        b1.write("DISK.ID", id);
+        b2.write("DISK.ID", disk_id("Demo", "1.0", "Disk 1"));
+        op.screens.clear();
+        change_disk_then(" ");
+        DiskDef* disk = new_disk("Disk 1");
+        auto o = run([&] { check_master_disk(project, *disk); });
+        ASSERT_TRUE(o.returned) << o.stop_screen;
+        ASSERT_EQ(op.screens.size(), 1u) << id.substr(0, 40);
+        EXPECT_TRUE(shows(op.screens[0], "The disk in drive B: is not a distribution disk: its "
+                                         "DISK.ID cannot be read"))
+            << op.screens[0];
+        EXPECT_TRUE(shows(op.screens[0], "Please place the Master Distribution Disk labeled"));
+    }
+}
+
+// A failure an earlier call met, which its caller did not report, is not
+// shown at the prompt of a later, unrelated one.
+TEST_F(DiskId, AnEarlierUnreportedErrorIsNotShownAtTheDiskPrompt) {
+    two_media();
+    b2.write("DISK.ID", disk_id("Demo", "1.0", "Disk 1"));
+    machine->fail_host_op(pc::HostOp::Access, 1);
+    EXPECT_EQ(file_exists("C:\\ANY.DAT"), 0);
+    change_disk_then("R");
+    DiskDef* disk = new_disk("Disk 1");
+    auto o = run([&] { check_master_disk(project, *disk); });
+    ASSERT_TRUE(o.returned) << o.stop_screen;
+    ASSERT_EQ(op.screens.size(), 1u);
+    EXPECT_FALSE(shows(op.screens[0], "Disk Error on Drive C:")) << op.screens[0];
+    EXPECT_TRUE(shows(op.screens[0], "The disk in drive B: is not the Master Distribution Disk"))
+        << op.screens[0];
+}
+
 TEST_F(DiskId, ADiskIdOfTwoLinesFailsItsThirdLineOnEveryRetry) {
     a.write("DISK.ID", "Demo\r\n1.0\r\n");
     op.answer({"R", "R", "A"});

@@ -32,12 +32,6 @@ void progress(const char* label, const char* what) {
     tty_puts("\n");
 }
 
-// A plain read: errors and short reads are left for the CRC to find.
-int lz_read(int handle, void* buffer, unsigned count) {
-    int n = dos_read(handle, buffer, count);
-    return n < 0 ? 0 : n;
-}
-
 // Writes expanded bytes; a write that does not take them all ends the
 // installation, since a full output disk cannot be helped by retrying.
 void lz_write(Project& p, int handle, const void* buffer, unsigned count) {
@@ -88,8 +82,9 @@ class TargetOutput final : public LzwOutput {
     uint32_t size_;
 };
 
-// The decoder's input: plain reads of TEMP.$$$, until the output has been
-// given more than the entry's size.
+// The decoder's input: reads of TEMP.$$$, until the output has been given
+// more than the entry's size. A read DOS fails is asked about (Retry or
+// Abort) like any other: the bytes on the disk are not damaged by it.
 class TempInput final : public LzwInput {
   public:
     TempInput(int handle, const TargetOutput& output) : handle_(handle), output_(output) {}
@@ -97,7 +92,7 @@ class TempInput final : public LzwInput {
         if (ended_ || output_.overflowed)
             return 0;
         auto n =
-            static_cast<size_t>(lz_read(handle_, into.data(), static_cast<unsigned>(into.size())));
+            static_cast<size_t>(s_read(handle_, into.data(), static_cast<unsigned>(into.size())));
         // Bytes after a short read cannot join the stream: the file ended.
         ended_ = n < into.size();
         return n;
@@ -219,6 +214,7 @@ void decompress_file(Decompressor& d, Project& p, FileCopy& entry) {
 
     int in_handle;
     open_retry(in_handle, temp, temp, "Unable to open temp input file \"%s\"", false);
+    temporary_made(temp, in_handle);
     // The expansion goes to the entry's staging file (starting from a copy of
     // the target when it appends), which the pipeline gives the target's name
     // once it is checked.
@@ -238,13 +234,13 @@ void decompress_file(Decompressor& d, Project& p, FileCopy& entry) {
         // The staging file goes; the target keeps what it held.
         entry.flags |= FILE_SKIPPED;
         output_discard();
-        best_effort(dos_close(in_handle));
-        best_effort(dos_delete(temp));
-        return;
+    } else {
+        s_set_ftime(out_handle, entry.ftime, target);
+        close_retry(out_handle, staging);
+        output_handle(-1);
     }
-    s_set_ftime(out_handle, entry.ftime, target);
-    close_retry(out_handle, staging);
-    output_handle(-1);
     close_retry(in_handle, temp);
-    best_effort(dos_delete(temp));
+    temporary_handle(temp, -1);
+    s_delete_temporary(temp);
+    temporary_gone(temp);
 }

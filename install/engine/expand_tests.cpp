@@ -380,6 +380,45 @@ TEST_F(ExpandTest, AFullOutputDiskEndsTheInstallation) {
     FileCopy again = entry_for(stream, data);
     a.write("TEMP.$$$", str(stream));
     EXPECT_EQ(exit_status([&] { decompress(again); }), 1);
+    // The end removes the temporary files of the entry.
+    EXPECT_FALSE(a.exists("TEMP.$$$"));
+    EXPECT_FALSE(a.exists("NEWFILE.$$$"));
+}
+
+// A read of TEMP.$$$ that DOS fails is no damage of the stream, and a
+// TEMP.$$$ that stays after its delete is no success: both are asked about,
+// and Retry finishes the entry.
+TEST_F(ExpandTest, AFailedReadOrDeleteOfTheTemporaryIsAskedAbout) {
+    Bytes data = text_bytes(20'000);
+    Bytes stream = mkdist::lzw_encode(data);
+    struct Case {
+        pc::HostOp op;
+        const char* message;
+    } cases[] = {
+        {pc::HostOp::Read, "Unable to read file"},
+        {pc::HostOp::Delete, "Unable to delete temp file \"C:\\TEMP.$$$\""},
+    };
+    for (const Case& k : cases) {
+        FileCopy e = entry_for(stream, data);
+        machine->fail_host_op(k.op, 1);
+        std::string screen = error_screen([&] { decompress(e); });
+        EXPECT_NE(screen.find("Disk Error on Drive C: General failure"), std::string::npos)
+            << k.message << "\n"
+            << screen;
+        EXPECT_NE(screen.find(k.message), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Retry or Abort (R/A)?"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("has been damaged"), std::string::npos) << screen;
+
+        FileCopy again = entry_for(stream, data);
+        machine->fail_host_op(k.op, 1);
+        type("R");
+        decompress(again);
+        EXPECT_FALSE(again.flags & FILE_SKIPPED) << k.message;
+        EXPECT_EQ(c.read("FILE.TXT"), str(data)) << k.message;
+        EXPECT_FALSE(c.exists("TEMP.$$$")) << k.message;
+        EXPECT_FALSE(c.exists("NEWFILE.$$$")) << k.message;
+        std::filesystem::remove(c.path() / "FILE.TXT");
+    }
 }
 
 TEST_F(ExpandTest, EntriesThatNeedNoExpansionAreLeftAlone) {

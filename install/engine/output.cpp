@@ -168,8 +168,12 @@ void place_output(const Project& project, const FileDef& entry) {
         bool appended = entry.flags & FILE_APPEND;
         bool free = !file_exists(target);
         if (!free && appended) {
+            // One left by a stopped run is older than the target; should it
+            // stay, the rename below fails and is asked about.
             if (file_exists(original))
                 best_effort(dos_delete(original));
+            temporary_made(original, -1);
+            temporary_stands_in(original, target, "");
             free = dos_rename(target, original) == 0;
         } else if (!free) {
             free = dos_delete(target) == 0;
@@ -177,16 +181,18 @@ void place_output(const Project& project, const FileDef& entry) {
         if (free && dos_rename(staging, target) == 0) {
             // Only an append's own placement may take the original away:
             // one left by a stopped run waits for the append to come again.
-            if (appended && file_exists(original))
-                best_effort(dos_delete(original));
+            if (appended)
+                s_delete_temporary(original);
+            temporary_gone(original);
             return;
         }
         dos_error_line(alert_win);
         wputs(alert_win, "Unable to rename %s to %s", staging, target);
         // The original comes back when the staging file could not take its
-        // place.
-        if (appended && !file_exists(target) && file_exists(original))
-            best_effort(dos_rename(original, target));
+        // place; should it not, it stays recorded and the exit tries again.
+        if (appended && !file_exists(target) && file_exists(original) &&
+            dos_rename(original, target) == 0)
+            temporary_gone(original);
         retry_abort(alert_win);
     }
 }

@@ -86,6 +86,15 @@ int s_open(const char* path, DosAccess access, DosTranslation translation) {
     }
 }
 
+void s_delete_temporary(const char* path) {
+    // A name already gone is what the delete was for.
+    while (dos_delete(path) != 0 && file_exists(path)) {
+        dos_error_line(alert_win);
+        wputs(alert_win, "Unable to delete temp file \"%s\"", path);
+        retry_abort(alert_win);
+    }
+}
+
 uint32_t drive_size(char letter) {
     DosDiskFree d = measure(letter);
     return uint32_t{d.total_clusters} * d.bytes_per_sector * d.sectors_per_cluster;

@@ -17,6 +17,9 @@ void s_write(char drive, const void* buffer, unsigned count, int handle);
 void s_close(int handle);
 uint32_t s_seek(int handle, int32_t offset, DosSeek from);
 [[nodiscard]] int s_open(const char* path, DosAccess access, DosTranslation translation);
+// Deletes a temporary file: "Unable to delete temp file \"%s\"" when it
+// stays, so that no run ends well with one left behind.
+void s_delete_temporary(const char* path);
 
 // Total and free bytes of a drive (DOS function 36h); a drive DOS cannot
 // measure ends the installation with "Unable to determine disk size".

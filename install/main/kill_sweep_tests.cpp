@@ -78,8 +78,10 @@ class KillSweep : public ::testing::Test {
         c.write("DEMO/ALL.DAT", log);
     }
 
-    // One run of the installer on A: and C:; false when it was killed.
-    bool run(int kill_at) {
+    // One run of the installer on A: and C:; false when it was killed. With
+    // `fail_at`, that host operation fails instead, and `retry_key` answers
+    // every Retry or Abort question.
+    bool run(int kill_at, int fail_at = 0, uint16_t retry_key = 0x1C0D) {
         pc::bind(nullptr);
         machine = std::make_unique<pc::Machine>(pc::default_profile());
         machine->map_removable('A', {pc::Medium{a.str(), false, pc::Capacity::M1_44}});
@@ -87,14 +89,25 @@ class KillSweep : public ::testing::Test {
         machine->set_start("A:\\");
         machine->set_env("COMSPEC", "C:\\COMMAND.COM");
         op = testing_support::AnsweringConsole{};
-        op.on_wait = [waits = 0](pc::Machine& m, const std::string&) mutable {
-            if (++waits < 50)
+        op.on_wait = [retry_key, waits = 0](pc::Machine& m, const std::string& screen) mutable {
+            if (++waits >= 50)
+                return;
+            auto asks = [&](const char* text) { return screen.find(text) != std::string::npos; };
+            if (asks("Retry or Abort (R/A)?"))
+                m.type_key(retry_key);
+            else if (asks("[Esc] key..."))
+                m.type_key(0x011B);
+            else if (asks("(Y/N)?"))
+                m.type_key(0x1579);
+            else
                 m.type_key(0x1C0D);
         };
         machine->attach_console(&op);
         pc::bind(machine.get());
         if (kill_at > 0)
             machine->kill_at_host_op(kill_at);
+        if (fail_at > 0)
+            machine->fail_host_op(pc::HostOp::Any, fail_at);
         bool killed = false;
         try {
             install_main();
@@ -107,6 +120,15 @@ class KillSweep : public ::testing::Test {
         return !killed;
     }
     ~KillSweep() override { pc::bind(nullptr); }
+
+    // The temporary files (*.$$$) anywhere on C:.
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(c.path()))
+            if (e.path().extension() == ".$$$")
+                found.push_back(std::filesystem::relative(e.path(), c.path()).string());
+        return found;
+    }
 
     File now(const std::string& name) const {
         return c.exists(name) ? File(c.read(name)) : std::nullopt;
@@ -197,6 +219,57 @@ TEST_F(KillSweep, NoKillLeavesAPartialFileOrLosesAnOriginal) {
     EXPECT_EQ(lost, 0);
     std::printf("installation kill sweep: %d host operations killed at, %d files wrong, %d lost\n",
                 points, wrong, lost);
+}
+
+// Every host operation of the installation made to fail with an I/O error,
+// one a run. Answered Abort, the run ends wherever it is asked and leaves no
+// temporary file, with the user's files under their names; answered Retry,
+// the operation succeeds the second time and the installation completes,
+// again with no temporary file left.
+TEST_F(KillSweep, EveryFailedHostOperationLeavesNoTemporary) {
+    struct Answer {
+        const char* name;
+        uint16_t key;
+    };
+    const std::vector<std::pair<std::string, std::vector<File>>> user_files = {
+        {"DEMO/ALL.DAT", {log, log + tail}},
+        {"AUTOEXEC.BAT", {autoexec, autoexec_new}},
+        {"CONFIG.SYS", {config, config_new}},
+    };
+    const uint16_t abort = 0x1E61, retry = 0x1372;
+    for (Answer answer : {Answer{"abort", abort}, Answer{"retry", retry}}) {
+        int points = 0, incomplete = 0;
+        for (int point = 1;; ++point) {
+            lay_out();
+            run(0, point, answer.key);
+            bool failed = !machine->host_fault_armed();
+            std::string label =
+                std::string(answer.name) + ", host operation " + std::to_string(point) + " failed";
+            if (!failed)
+                break; // every host operation of the installation has had its turn
+            ++points;
+            EXPECT_EQ(temporaries(), std::vector<std::string>{})
+                << label << "\n"
+                << (op.screens.empty() ? "" : op.screens.back());
+            for (const auto& [name, whole] : user_files)
+                EXPECT_TRUE(std::find(whole.begin(), whole.end(), now(name)) != whole.end())
+                    << label << ": " << name << " holds " << now(name).value_or("nothing");
+            // A failed write of the expansion and an appended target that
+            // cannot be reopened end the installation without a question.
+            bool ended_without_question = op.saw("Unable to write decompressed output file") ||
+                                          op.saw("Unable to reopen output file");
+            if (!op.saw("Installation complete.")) {
+                ++incomplete;
+                EXPECT_TRUE(answer.key != retry || ended_without_question)
+                    << label << ": not complete\n"
+                    << (op.screens.empty() ? "" : op.screens.back());
+            }
+        }
+        EXPECT_GE(points, 100) << answer.name;
+        std::printf("installation fault sweep, answered %s: %d host operations failed, %d runs "
+                    "not complete\n",
+                    answer.name, points, incomplete);
+    }
 }
 
 } // namespace

@@ -489,21 +489,19 @@ int Machine::close(int handle) {
         return -1;
     OpenFile& f = *it->second;
     int rc = 0;
+    // A close that fails keeps the handle open, with what was written still
+    // written, so that the program's retry can close it.
     if (f.on_image) {
-        bool failed = host_fault(HostOp::Close);
-        int drive = f.drive;
-        rc = failed ? 0 : image_close(f);
+        if (host_fault(HostOp::Close))
+            return critical(f.drive, general_failure) ? 0 : -1;
+        if (image_close(f) != 0)
+            return -1;
         files_.erase(it);
-        return failed ? (critical(drive, general_failure) ? 0 : -1) : rc;
+        return 0;
     }
     if (f.fd >= 0) {
-        if (host_fault(HostOp::Close)) {
-            // The handle is gone all the same; what was written stays written.
-            ::close(f.fd);
-            int drive = f.drive;
-            files_.erase(it);
-            return critical(drive, general_failure) ? 0 : -1;
-        }
+        if (host_fault(HostOp::Close))
+            return critical(f.drive, general_failure) ? 0 : -1;
         if (f.time_set) {
             timespec times[2];
             times[0].tv_nsec = UTIME_OMIT;

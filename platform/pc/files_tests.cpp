@@ -453,9 +453,10 @@ TEST_F(PcFiles, EveryFileCallCanBeMadeToFail) {
         EXPECT_EQ(c.read("OPEN.DAT"), "ab");
         EXPECT_TRUE(c.exists("THERE.DAT"));
         EXPECT_FALSE(c.exists("MOVED.DAT"));
-        // A failed close gives the handle up all the same; any other call
-        // leaves it open, and works the next time.
-        EXPECT_EQ(dos_close(h), k.op == pc::HostOp::Close ? -1 : 0);
+        // A failed call leaves the handle open, a close too: the next
+        // close works.
+        EXPECT_EQ(dos_close(h), 0);
+        EXPECT_EQ(dos_close(h), -1);
     }
     int h = dos_open("C:\\OPEN.DAT", DOS_READWRITE, DOS_BINARY);
     EXPECT_EQ(dos_commit(h), 0);

@@ -147,6 +147,8 @@ class Machine {
     void fill_medium(char letter, uint32_t bytes_left);
     // The `count`-th host operation of that kind from now fails (1 = the next).
     void fail_host_op(HostOp op, int count);
+    // A fault set by fail_host_op is still to come.
+    bool host_fault_armed() const { return !faults_.empty(); }
     // The program is killed at the `count`-th host operation of any kind
     // from now, before that operation takes place.
     void kill_at_host_op(int count);
