@@ -260,8 +260,16 @@ std::time_t from_dos_time(uint16_t date, uint16_t time) {
     tm.tm_hour = time >> 11;
     tm.tm_min = (time >> 5) & 63;
     tm.tm_sec = (time & 31) * 2;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    // The wall-clock time read as UTC, less the zone's offset at that moment.
+    // mktime would look at the zone's file again on every call; localtime_r
+    // uses what the first call read. A wall-clock time that a change of
+    // the zone's offset skips or repeats comes out under one of the offsets.
+    const std::time_t as_utc = timegm(&tm);
+    std::tm local{};
+    localtime_r(&as_utc, &local);
+    std::time_t t = as_utc - local.tm_gmtoff;
+    localtime_r(&t, &local);
+    return as_utc - local.tm_gmtoff;
 }
 
 uint8_t dos_attributes(int fd, bool is_directory) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -101,6 +102,9 @@ Machine::Resolved::~Resolved() {
 
 Machine::Machine(const MachineProfile& profile)
     : profile_(profile), memory_(0x100000, 0), dos_free_bytes_(profile.dos_free_bytes) {
+    // The host's time zone is read here once; the file dates DOS reports and
+    // sets go through localtime_r, which keeps to what this call read.
+    tzset();
     restart();
 }
 
