@@ -820,6 +820,16 @@ DosDiskFree Machine::disk_free(int drive) {
                        512, static_cast<uint16_t>(total_clusters)};
 }
 
+int Machine::disk_unchanged(int drive, uint32_t& mark) {
+    dos_entry();
+    if (drive < 0 || drive >= 26 || !drives_[drive])
+        return 0;
+    const uint32_t now = drives_[drive]->disk_changes;
+    const bool same = mark == now;
+    mark = now;
+    return same ? 1 : 0;
+}
+
 void Machine::fill_medium(char letter, uint32_t bytes_left) {
     int index = (letter & ~0x20) - 'A';
     if (index < 0 || index >= 26 || !drives_[index] || !drives_[index]->medium())

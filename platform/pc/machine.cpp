@@ -176,6 +176,8 @@ Machine::~Machine() {
 // --- Drives and media --------------------------------------------------------
 
 void Machine::open_root(Drive& drive) {
+    if (++drive.disk_changes == 0)
+        drive.disk_changes = 1; // 0 is the mark never taken
     if (drive.root_fd >= 0)
         ::close(drive.root_fd);
     drive.root_fd = -1;
