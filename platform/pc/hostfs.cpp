@@ -193,27 +193,100 @@ std::string join(const std::vector<std::string>& components) {
     return out;
 }
 
+namespace {
+
+// Opens the folder components[i] in `dir_fd`, the folder of components[0..i)
+// below `root_fd`, writing its real-case name back. `linked` tells that it
+// was reached through a link. An fd, or -1 with errno.
+int open_level(NameIndex& names, int root_fd, int dir_fd, std::vector<std::string>& components,
+               size_t i, bool& linked) {
+    linked = false;
+    std::string real = names.find(dir_fd, components[i]);
+    if (real.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    components[i] = real;
+    int next = openat(dir_fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        // A link (O_NOFOLLOW with O_DIRECTORY reports it as ENOTDIR):
+        // allowed only while it resolves inside the root.
+        std::vector<std::string> prefix(components.begin(), components.begin() + i + 1);
+        next = openat_beneath(root_fd, join(prefix), O_RDONLY | O_DIRECTORY, 0);
+        linked = true;
+    }
+    return next;
+}
+
+} // namespace
+
 int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& components) {
     int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
     for (size_t i = 0; fd >= 0 && i < components.size(); ++i) {
-        std::string real = names.find(fd, components[i]);
-        if (real.empty()) {
-            close(fd);
-            errno = ENOENT;
-            return -1;
-        }
-        components[i] = real;
-        int next = openat(fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-            // A link (O_NOFOLLOW with O_DIRECTORY reports it as ENOTDIR):
-            // allowed only while it resolves inside the root.
-            std::vector<std::string> prefix(components.begin(), components.begin() + i + 1);
-            next = openat_beneath(root_fd, join(prefix), O_RDONLY | O_DIRECTORY, 0);
-        }
+        bool linked = false;
+        int next = open_level(names, root_fd, fd, components, i, linked);
+        int error = errno;
         close(fd);
         fd = next;
+        errno = error;
     }
     return fd;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd >= 0)
+        close(fd);
+}
+
+FolderHandle FolderCache::open(NameIndex& names, int root_fd,
+                               std::vector<std::string>& components) {
+    if (!root_) {
+        int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return {};
+        root_ = std::make_shared<const OpenFolder>(fd);
+    }
+    FolderHandle folder = root_;
+    std::string key;
+    bool cacheable = true; // nothing on the way so far was reached through a link
+    for (size_t i = 0; i < components.size(); ++i) {
+        key += '\\';
+        key += upper(components[i]);
+        if (cacheable) {
+            auto it = folders_.find(key);
+            if (it != folders_.end()) {
+                // The name as given wins over its case variants, as in a
+                // lookup; either way it must still be the folder opened.
+                const Folder& known = it->second;
+                struct stat st {};
+                bool there =
+                    fstatat(folder->fd, components[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (!there && components[i] != known.real)
+                    there = fstatat(folder->fd, known.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (there && S_ISDIR(st.st_mode) && st.st_dev == known.device &&
+                    st.st_ino == known.inode) {
+                    components[i] = known.real;
+                    folder = known.folder;
+                    continue;
+                }
+                folders_.erase(it);
+            }
+        }
+        bool linked = false;
+        int next = open_level(names, root_fd, folder->fd, components, i, linked);
+        if (next < 0)
+            return {};
+        auto opened = std::make_shared<const OpenFolder>(next);
+        cacheable = cacheable && !linked;
+        struct stat st {};
+        if (cacheable && fstat(next, &st) == 0) {
+            if (folders_.size() >= max_folders)
+                folders_.clear(); // the folders in use stay open with their users
+            folders_[key] = Folder{opened, components[i], st.st_dev, st.st_ino};
+        }
+        folder = std::move(opened);
+    }
+    return folder;
 }
 
 int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -69,6 +70,43 @@ class NameIndex {
 // names are written back into `components`). Returns an fd or -1 with errno:
 // ENOENT / ENOTDIR for a missing folder, EXDEV for a link that leads out.
 int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& components);
+
+// A folder held open, by the cache of walked folders and by whoever uses it:
+// it stays open while in use, whatever the cache drops meanwhile.
+struct OpenFolder {
+    int fd = -1;
+    explicit OpenFolder(int open_fd) : fd(open_fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+};
+using FolderHandle = std::shared_ptr<const OpenFolder>;
+
+// The folders walked on one disk, held open by their path below its root, so
+// that a path into a folder met before costs one fstatat a level, not a
+// lookup, an open and a close. A folder is taken from here only while each
+// folder on the way still holds, under the name walked, the very folder that
+// was opened (device and inode, no link): a folder renamed, removed or put
+// in another's place, by the machine or on the host, is walked again, and so
+// is every folder reached through a link. The cache serves one disk: a new
+// disk in the drive starts a new one.
+class FolderCache {
+  public:
+    // The folder `components` names below `root_fd` (an empty list names the
+    // root), as open_directory finds it; the real-case names are written back
+    // into `components`. None, with errno, when it cannot be reached.
+    FolderHandle open(NameIndex& names, int root_fd, std::vector<std::string>& components);
+
+  private:
+    struct Folder {
+        FolderHandle folder;
+        std::string real; // its name in the folder above
+        uint64_t device = 0, inode = 0;
+    };
+    static constexpr size_t max_folders = 64;
+    FolderHandle root_;
+    std::map<std::string, Folder> folders_; // by the upper-case path, "\DIR\SUB"
+};
 
 // Opens `name` (a real-case entry or a new name) in the directory reached by
 // `parent` below `root_fd` with `flags` (O_CREAT allowed), never following a

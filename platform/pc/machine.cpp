@@ -95,10 +95,7 @@ Machine& bound_machine() {
     return *bound;
 }
 
-Machine::Resolved::~Resolved() {
-    if (parent_fd >= 0)
-        ::close(parent_fd);
-}
+Machine::Resolved::~Resolved() = default;
 
 Machine::Machine(const MachineProfile& profile)
     : profile_(profile), memory_(0x100000, 0), dos_free_bytes_(profile.dos_free_bytes) {
@@ -183,6 +180,7 @@ void Machine::open_root(Drive& drive) {
     drive.root_fd = -1;
     drive.root_path.clear();
     drive.cwd.clear();
+    drive.folders = hostfs::FolderCache{};
     if (drive.image_fd >= 0)
         ::close(drive.image_fd);
     drive.image_fd = -1;

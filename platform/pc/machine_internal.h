@@ -34,9 +34,10 @@ std::string check_image(const std::string& path);
 struct Machine::Resolved {
     int drive = 0;
     hostfs::Device device = hostfs::Device::None;
-    std::vector<std::string> parent; // real-case names of the folders
-    int parent_fd = -1;              // open on the folder that holds `name`
-    std::string name;                // real-case entry name, or the new name in upper case
+    std::vector<std::string> parent;    // real-case names of the folders
+    hostfs::FolderHandle parent_folder; // the folder that holds `name`, held open
+    int parent_fd = -1;                 // its fd
+    std::string name;                   // real-case entry name, or the new name in upper case
     bool exists = false;
     // On an image: the directory that holds `name`, and its entry when it exists.
     uint32_t directory = fat::root_directory;
