@@ -117,7 +117,7 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
     std::string last = components.back();
     components.pop_back();
     r.parent = components;
-    r.parent_folder = d.folders.open(names_, d.root_fd, r.parent);
+    r.parent_folder = d.folders.open(names_, d.root_fd, r.parent, &r.parent_now);
     if (!r.parent_folder)
         return false;
     r.parent_fd = r.parent_folder->fd;
@@ -129,7 +129,7 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         r.name = upper(last);
         return true;
     }
-    r.name = names_.find(r.parent_fd, last);
+    r.name = names_.find(r.parent_fd, last, r.parent_stat());
     r.exists = !r.name.empty();
     if (!r.exists)
         r.name = upper(last);
@@ -234,7 +234,9 @@ int Machine::create(const std::string& path, DosTranslation translation) {
             if (linked && unlinkat(r.parent_fd, r.name.c_str(), 0) != 0)
                 return -1;
         }
-        hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
+        // Unless a linked file went above, the folder is as the lookup found it.
+        hostfs::NameIndex::Edit edit =
+            names_.begin_edit(r.parent_fd, r.exists ? nullptr : r.parent_stat());
         f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name,
                                      O_RDWR | O_CREAT | O_TRUNC, 0666);
         names_.end_edit(edit, f->fd >= 0 && !r.exists ? r.name : "", "");
@@ -549,7 +551,7 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return image_rename(a, b);
     if (a.parent_folder == b.parent_folder) {
         // Within one folder: one edit of its index.
-        hostfs::NameIndex::Edit edit = names_.begin_edit(a.parent_fd);
+        hostfs::NameIndex::Edit edit = names_.begin_edit(b.parent_fd, b.parent_stat());
         int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
         names_.end_edit(edit, rc == 0 ? b.name : "", rc == 0 ? a.name : "");
         return rc;

@@ -90,18 +90,20 @@ bool split_dos_path(const std::string& cwd, const std::string& path,
     return true;
 }
 
-bool NameIndex::stamp_of(int dir_fd, Stamp& out) {
+bool NameIndex::stamp_of(int dir_fd, const struct stat* dir_now, Stamp& out) {
     struct stat st {};
-    if (fstat(dir_fd, &st) != 0)
+    if (dir_now)
+        st = *dir_now;
+    else if (fstat(dir_fd, &st) != 0)
         return false;
     out = Stamp{st.st_dev,          st.st_ino,         st.st_mtim.tv_sec,
                 st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     return true;
 }
 
-NameIndex::Folder* NameIndex::current(int dir_fd) {
+NameIndex::Folder* NameIndex::current(int dir_fd, const struct stat* dir_now) {
     Stamp stamp;
-    if (!stamp_of(dir_fd, stamp))
+    if (!stamp_of(dir_fd, dir_now, stamp))
         return nullptr;
     Folder& folder = folders_[{stamp.device, stamp.inode}];
     if (folder.stamp == stamp && stamp.inode != 0)
@@ -126,13 +128,14 @@ NameIndex::Folder* NameIndex::current(int dir_fd) {
     return &folder;
 }
 
-std::string NameIndex::find(int dir_fd, const std::string& name) {
+std::string NameIndex::find(int dir_fd, const std::string& name, const struct stat* dir_now) {
     // The name as given is one call away and wins over its case variants.
     struct stat st {};
     if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Folder* folder = current(dir_fd);
+        // The stat given is of before the first attempt only.
+        Folder* folder = current(dir_fd, attempt == 0 ? dir_now : nullptr);
         if (!folder)
             return {};
         auto it = folder->names.find(upper(name));
@@ -147,10 +150,10 @@ std::string NameIndex::find(int dir_fd, const std::string& name) {
     return {};
 }
 
-NameIndex::Edit NameIndex::begin_edit(int dir_fd) {
+NameIndex::Edit NameIndex::begin_edit(int dir_fd, const struct stat* dir_now) {
     Stamp stamp;
     Edit edit{dir_fd, false};
-    if (stamp_of(dir_fd, stamp)) {
+    if (stamp_of(dir_fd, dir_now, stamp)) {
         auto it = folders_.find({stamp.device, stamp.inode});
         edit.fresh = it != folders_.end() && it->second.stamp == stamp;
     }
@@ -159,7 +162,7 @@ NameIndex::Edit NameIndex::begin_edit(int dir_fd) {
 
 void NameIndex::end_edit(const Edit& edit, const std::string& added, const std::string& removed) {
     Stamp stamp;
-    if (!stamp_of(edit.dir_fd, stamp))
+    if (!stamp_of(edit.dir_fd, nullptr, stamp))
         return;
     auto it = folders_.find({stamp.device, stamp.inode});
     if (it == folders_.end())
@@ -238,8 +241,11 @@ OpenFolder::~OpenFolder() {
         close(fd);
 }
 
-FolderHandle FolderCache::open(NameIndex& names, int root_fd,
-                               std::vector<std::string>& components) {
+FolderHandle FolderCache::open(NameIndex& names, int root_fd, std::vector<std::string>& components,
+                               struct stat* folder_now) {
+    struct stat unused {};
+    struct stat& now = folder_now ? *folder_now : unused;
+    now.st_ino = 0;
     if (!root_) {
         int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
         if (fd < 0)
@@ -267,11 +273,13 @@ FolderHandle FolderCache::open(NameIndex& names, int root_fd,
                     st.st_ino == known.inode) {
                     components[i] = known.real;
                     folder = known.folder;
+                    now = st;
                     continue;
                 }
                 folders_.erase(it);
             }
         }
+        now.st_ino = 0;
         bool linked = false;
         int next = open_level(names, root_fd, folder->fd, components, i, linked);
         if (next < 0)
@@ -283,6 +291,7 @@ FolderHandle FolderCache::open(NameIndex& names, int root_fd,
             if (folders_.size() >= max_folders)
                 folders_.clear(); // the folders in use stay open with their users
             folders_[key] = Folder{opened, components[i], st.st_dev, st.st_ino};
+            now = st;
         }
         folder = std::move(opened);
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,13 +39,15 @@ class NameIndex {
     // The entry of `dir_fd` whose name equals `name` ignoring case, or ""
     // when there is none. An exact match wins; among names that differ from
     // it only in case, the first in the folder's order.
-    std::string find(int dir_fd, const std::string& name);
+    // `dir_now`, when given, is the folder's stat taken just before, which
+    // spares the call that takes it again.
+    std::string find(int dir_fd, const std::string& name, const struct stat* dir_now = nullptr);
 
     struct Edit {
         int dir_fd = -1;
         bool fresh = false; // the folder's index was up to date before the change
     };
-    Edit begin_edit(int dir_fd);
+    Edit begin_edit(int dir_fd, const struct stat* dir_now = nullptr);
     // After the change: `added` and `removed` are real-case names, or "".
     void end_edit(const Edit& edit, const std::string& added, const std::string& removed);
 
@@ -59,9 +62,9 @@ class NameIndex {
         // Upper-case key to the real names that fold to it, in folder order.
         std::unordered_map<std::string, std::vector<std::string>> names;
     };
-    static bool stamp_of(int dir_fd, Stamp& out);
+    static bool stamp_of(int dir_fd, const struct stat* dir_now, Stamp& out);
     // The folder's index, read again when its stamp changed; none on error.
-    Folder* current(int dir_fd);
+    Folder* current(int dir_fd, const struct stat* dir_now);
 
     std::map<std::pair<uint64_t, uint64_t>, Folder> folders_;
 };
@@ -94,8 +97,11 @@ class FolderCache {
   public:
     // The folder `components` names below `root_fd` (an empty list names the
     // root), as open_directory finds it; the real-case names are written back
-    // into `components`. None, with errno, when it cannot be reached.
-    FolderHandle open(NameIndex& names, int root_fd, std::vector<std::string>& components);
+    // into `components`. None, with errno, when it cannot be reached. The
+    // folder's stat, when the walk took one, goes to `*folder_now` (else its
+    // st_ino is 0).
+    FolderHandle open(NameIndex& names, int root_fd, std::vector<std::string>& components,
+                      struct stat* folder_now = nullptr);
 
   private:
     struct Folder {
