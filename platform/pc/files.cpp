@@ -456,11 +456,11 @@ int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
         return 0;
     drop_read_ahead(*f);
     int whence = from == DOS_SEEK_SET ? SEEK_SET : from == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
-    int64_t target = static_cast<int64_t>(base) + offset;
+    // One call: the host refuses a position before the start and keeps the
+    // old one. A position past 4 GiB, which only a host file DOS could not
+    // hold reaches, is refused after the move.
+    off_t target = lseek(f->fd, offset, whence);
     if (target < 0 || target > 0xFFFFFFFFll)
-        return -1;
-    if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0)
         return -1;
     f->at_end = false;
     return target;
