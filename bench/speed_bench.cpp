@@ -376,11 +376,12 @@ void write_file(const fs::path& path, const uint8_t* bytes, size_t count) {
 struct Distribution {
     fs::path root, dist, out;
     std::vector<std::string> names;
+    std::vector<uint16_t> crcs; // each file's CRC-16, as the script gives it
     size_t size;
 };
 
 Distribution make_distribution(const fs::path& root, size_t count, size_t size, const Bytes& data) {
-    Distribution d{root, root / "dist", root / "out", {}, size};
+    Distribution d{root, root / "dist", root / "out", {}, {}, size};
     fs::remove_all(root);
     fs::create_directories(d.dist);
     fs::create_directories(d.out);
@@ -397,8 +398,9 @@ Distribution make_distribution(const fs::path& root, size_t count, size_t size, 
         std::snprintf(name, sizeof name, "F%04zu.DAT", i);
         const uint8_t* bytes = data.data() + (i * 7919 * 64) % (data.size() - size);
         write_file(d.dist / name, bytes, size);
+        d.crcs.push_back(crc16(0xFFFF, bytes, size));
         script += std::string("    @FILE ") + name + " @SIZE " + std::to_string(size) + " @CRC " +
-                  std::to_string(crc16(0xFFFF, bytes, size)) + "\r\n";
+                  std::to_string(d.crcs.back()) + "\r\n";
         d.names.push_back(name);
     }
     script += "@ENDDISK\r\n";
@@ -443,7 +445,8 @@ void run_installer(const Distribution& d) {
 // The installer's reading and writing without the installer: the same copy
 // buffer of 64,000 bytes, read chunks of at most 61,440 bytes that stop 10
 // bytes short of its end, a flush when less than a tenth is free or the files
-// end, written in chunks of 30,720 bytes, and the dates set.
+// end, written in chunks of 30,720 bytes, the CRC-16 carried over the bytes
+// read (the check the script asks of every file), and the dates set.
 void copy_loop(const Distribution& d) {
     fs::remove_all(d.out / "BENCH");
     fs::create_directories(d.out / "BENCH");
@@ -456,6 +459,7 @@ void copy_loop(const Distribution& d) {
     };
     std::vector<Pending> pending;
     size_t pos = 0;
+
     auto flush = [&] {
         for (Pending& p : pending) {
             for (size_t done = 0; done < p.length;) {
@@ -475,17 +479,20 @@ void copy_loop(const Distribution& d) {
             p.start = p.length = 0;
         pos = 0;
     };
-    for (const std::string& name : d.names) {
+    for (size_t file = 0; file < d.names.size(); ++file) {
+        const std::string& name = d.names[file];
         int in = ::open((d.dist / name).c_str(), O_RDONLY);
         int out = ::open((d.out / "BENCH" / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0)
             throw std::runtime_error("copy loop: cannot open " + name);
         pending.push_back({out, pos, 0, false});
+        uint16_t crc = 0xFFFF;
         for (size_t rest = d.size; rest > 0;) {
             size_t tail = buffer_size - pos;
             size_t chunk = std::min(read_chunk, tail < rest ? tail - 10 : rest);
             if (::read(in, buffer.data() + pos, chunk) != static_cast<ssize_t>(chunk))
                 throw std::runtime_error("copy loop: read failed");
+            crc = crc16(crc, buffer.data() + pos, chunk);
             pending.back().length += chunk;
             pos += chunk;
             rest -= chunk;
@@ -494,6 +501,8 @@ void copy_loop(const Distribution& d) {
                 flush();
         }
         ::close(in);
+        if (crc != d.crcs[file])
+            throw std::runtime_error("copy loop: CRC error in " + name);
     }
     flush();
 }
@@ -506,7 +515,7 @@ void install_rows(const fs::path& root) {
             5, [&] { run_installer(d); }, [&] { copy_loop(d); });
         size_t total = d.names.size() * d.size;
         row("Plain install, 200 MiB in 400 files", rate(total, plain.ours),
-            "copy loop " + rate(total, plain.anchor), plain.anchor / plain.ours, ">= 0.9x");
+            "copy loop+CRC " + rate(total, plain.anchor), plain.anchor / plain.ours, ">= 0.95x");
         fs::remove_all(d.root);
     }
     // The cost per file at 100, 1,000 and 5,000 files; when a count does not

@@ -75,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     disk->label = plan_strdup(lines[2].c_str(), "fuzz");
 
     const bool plain_identity = plain(lines[0]) && plain(lines[1]) && plain(lines[2]);
-    if (pc.run([&] { check_master_disk(pc.session.project, *disk); }) && plain_identity) {
+    if (pc.run([&] {
+            check_master_disk(pc.session.project, *disk, pc.session.copying.master_seen);
+        }) &&
+        plain_identity) {
         auto file = pc.read('A', "DISK.ID");
         fuzz::check(file && flat(*file).starts_with(folded(lines[0] + lines[1] + lines[2])),
                     "a disk taken names the product, its version and the label");
@@ -94,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string expected = lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n";
         fuzz::check(pc.read('C', "DISK.ID") == fuzz::Bytes(expected.begin(), expected.end()),
                     "the identity written is three lines");
-        fuzz::check(pc.run([&] { check_master_disk(pc.session.project, *disk); }),
+        fuzz::check(pc.run([&] {
+            check_master_disk(pc.session.project, *disk, pc.session.copying.master_seen);
+        }),
                     "the identity written is taken at once");
     }
     return 0;

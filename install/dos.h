@@ -134,6 +134,13 @@ struct DosDiskFree {
 };
 [[nodiscard]] DosDiskFree dos_disk_free(int drive);
 
+// Whether the disk in `drive` (0 = A) is still the one that was in it when
+// `*mark` was taken (a mark of 0 was never taken); `*mark` becomes the mark
+// of the disk in it now. Where the machine cannot tell, as for a diskette
+// drive under DOS, which tells no program of a change, the answer is no.
+// 1 or 0.
+[[nodiscard]] int dos_disk_unchanged(int drive, uint32_t* mark);
+
 struct DosVersion {
     uint8_t major;
     uint8_t minor;

@@ -187,7 +187,7 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
     const char* name = file_name(entry);
     if (file_kind(copy) == KIND_LIBRARY && !entry.members)
         return;
-    pipeline.in_handle = s_open_in(p, disk, copy, pipeline.in_handle);
+    pipeline.in_handle = s_open_in(p, disk, copy, pipeline.in_handle, pipeline.master_seen);
     if (file_kind(copy) == KIND_LIBRARY)
         return;
 

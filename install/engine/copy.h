@@ -52,6 +52,7 @@ struct CopyState {
     int out_handle = -1;          // the open output
     char cur_label[100] = {};     // the working floppy the buffered data belongs to
     WorkLabel work_label{};       // the working floppy the output drive should hold
+    MasterSeen master_seen{};     // the distribution disk last found in the input drive
     uint8_t* crc_buf = nullptr;   // the read-back buffer of @VERIFY
     Decompressor expander{};      // the decompressor's buffers
 };

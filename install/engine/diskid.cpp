@@ -7,6 +7,7 @@
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -111,15 +112,30 @@ void ask_for_work_disk(const Project& project, bool any, const char* work_label)
 
 } // namespace
 
-void check_master_disk(const Project& project, const DiskDef& disk) {
+void check_master_disk(const Project& project, const DiskDef& disk, MasterSeen& seen) {
     const char* label = text_or_empty(disk.label);
     const char* version = text_or_empty(project.version);
     char drive = project.in_drive;
     char path[16];
     std::snprintf(path, sizeof path, "%c:\\DISK.ID", drive);
+    const int drive_number = std::toupper(static_cast<unsigned char>(drive)) - 'A';
+
+    // The disk found last time is still in the drive: its DISK.ID is as it
+    // was, since the installer writes one only on the output drive.
+    const DiskDef* found = seen.disk;
+    seen.disk = nullptr;
+    if (dos_disk_unchanged(drive_number, &seen.mark) && found == &disk &&
+        std::toupper(static_cast<unsigned char>(project.out_drive)) !=
+            std::toupper(static_cast<unsigned char>(drive))) {
+        seen.disk = &disk;
+        return;
+    }
 
     for (;;) {
         forget_unreported_error();
+        // The mark before the file is read: a change from here on is seen
+        // at the next call.
+        best_effort(dos_disk_unchanged(drive_number, &seen.mark));
         int handle = dos_open(path, DOS_READ, DOS_TEXT);
         if (handle < 0) {
             int retry = 0;
@@ -153,6 +169,7 @@ void check_master_disk(const Project& project, const DiskDef& disk) {
             wait_esc(error_win);
         } else if (readable && (readable = read_id_line(handle, line)) && same(line, label)) {
             close_id(handle, "Unable to close the disk ID file");
+            seen.disk = &disk;
             return;
         }
 

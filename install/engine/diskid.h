@@ -3,6 +3,8 @@
 // version and the disk's label on three lines.
 #pragma once
 
+#include <cstdint>
+
 struct Project;
 struct DiskDef;
 struct FileDef;
@@ -13,10 +15,18 @@ struct WorkLabel {
     char text[100] = {};
 };
 
+// The distribution disk last found in the input drive, with the drive's mark
+// of the disk then in it (dos_disk_unchanged): while the drive holds that
+// disk, the disk is not asked for and its DISK.ID not read again.
+struct MasterSeen {
+    const DiskDef* disk = nullptr;
+    uint32_t mark = 0;
+};
+
 // Returns when the input drive holds the distribution disk of this product
 // and version labelled `disk.label`; asks for it until then (Esc or Abort
-// end the installation).
-void check_master_disk(const Project& project, const DiskDef& disk);
+// end the installation). `seen` keeps the disk found, for the next call.
+void check_master_disk(const Project& project, const DiskDef& disk, MasterSeen& seen);
 
 // Returns when the output drive holds the working floppy `label` (taken from
 // the entry's out_label when it has one, and kept there), after labelling a

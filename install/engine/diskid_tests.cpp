@@ -44,7 +44,10 @@ TEST_F(DiskId, TheRightDistributionDiskPassesWithoutAQuestion) {
     for (const char* id : {"Demo\r\n1.0\r\nDisk 1\r\n", "DEMO\r\n1.0\r\ndisk 1\r\n",
                            "Demo\r\n1.0\r\nDisk 1", "demo\n1.0\nDISK 1\n"}) {
         a.write("DISK.ID", id);
-        auto o = run([&] { check_master_disk(project, *disk); });
+        auto o = run([&] {
+            MasterSeen seen{};
+            check_master_disk(project, *disk, seen);
+        });
         EXPECT_TRUE(o.returned) << id << o.stop_screen;
     }
     EXPECT_TRUE(op.screens.empty());
@@ -94,7 +97,10 @@ TEST_F(DiskId, AWrongDistributionDiskIsAskedForUntilTheRightOneIsIn) {
                 }
             };
         DiskDef* disk = new_disk("Disk 1");
-        auto o = run([&] { check_master_disk(project, *disk); });
+        auto o = run([&] {
+            MasterSeen seen{};
+            check_master_disk(project, *disk, seen);
+        });
         ASSERT_TRUE(o.returned) << o.stop_screen;
         ASSERT_EQ(op.screens.size(), k.waits) << k.first_lines[0];
         for (const std::string& line : k.first_lines)
@@ -112,7 +118,10 @@ TEST_F(DiskId, AnEmptyInputDriveShowsTheDriveErrorInsteadOfTheWrongDiskLines) {
     machine->eject('B');
     change_disk_then("R");
     DiskDef* disk = new_disk("Disk 1");
-    auto o = run([&] { check_master_disk(project, *disk); });
+    auto o = run([&] {
+        MasterSeen seen{};
+        check_master_disk(project, *disk, seen);
+    });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Disk Error on Drive B: Drive not ready")) << op.screens[0];
@@ -131,7 +140,8 @@ TEST_F(DiskId, ADiskIdThatIsNoTextIsSaidToBeUnreadable) {
         op.screens.clear();
         change_disk_then(" ");
         DiskDef* disk = new_disk("Disk 1");
-        auto o = run([&] { check_master_disk(project, *disk); });
+        MasterSeen seen{};
+        auto o = run([&] { check_master_disk(project, *disk, seen); });
         ASSERT_TRUE(o.returned) << o.stop_screen;
         ASSERT_EQ(op.screens.size(), 1u) << id.substr(0, 40);
         EXPECT_TRUE(shows(op.screens[0], "The disk in drive B: is not a distribution disk: its "
@@ -150,7 +160,8 @@ TEST_F(DiskId, AnEarlierUnreportedErrorIsNotShownAtTheDiskPrompt) {
     EXPECT_EQ(file_exists("C:\\ANY.DAT"), 0);
     change_disk_then("R");
     DiskDef* disk = new_disk("Disk 1");
-    auto o = run([&] { check_master_disk(project, *disk); });
+    MasterSeen seen{};
+    auto o = run([&] { check_master_disk(project, *disk, seen); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_FALSE(shows(op.screens[0], "Disk Error on Drive C:")) << op.screens[0];
@@ -162,12 +173,68 @@ TEST_F(DiskId, ADiskIdOfTwoLinesFailsItsThirdLineOnEveryRetry) {
     a.write("DISK.ID", "Demo\r\n1.0\r\n");
     op.answer({"R", "R", "A"});
     DiskDef* disk = new_disk("Disk 1");
-    auto o = run([&] { check_master_disk(project, *disk); });
+    auto o = run([&] {
+        MasterSeen seen{};
+        check_master_disk(project, *disk, seen);
+    });
     EXPECT_FALSE(o.returned);
     ASSERT_GE(op.screens.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(shows(op.screens[i], "Unable to read disk ID file \"DISK.ID\""))
             << op.screens[i];
+}
+
+// The check before each entry keeps what it found: a disk that stayed in the
+// drive passes as it did, and any change of disk between two entries, or a
+// DISK.ID the installer wrote on the drive, is seen at the next entry.
+TEST_F(DiskId, ADiskChangedBetweenEntriesIsCaughtAtTheNextEntry) {
+    struct Case {
+        const char* between; // what happens between the two entries
+        bool asked;          // whether the second entry asks for the disk
+    };
+    const Case cases[] = {{"nothing", false},
+                          {"the other disk put in", true},
+                          {"the disk taken out and put back", false},
+                          {"the installer labels the disk in the drive", true}};
+    for (const Case& k : cases) {
+        two_media();
+        const std::string between = k.between;
+        if (between != "the installer labels the disk in the drive")
+            project.out_drive = 'A';
+        b1.write("DISK.ID", disk_id("Demo", "1.0", "Disk 1"));
+        b2.write("DISK.ID", disk_id("Demo", "1.0", "Disk 2"));
+        DiskDef* disk = new_disk("Disk 1");
+        MasterSeen seen{};
+        auto o = run([&] { check_master_disk(project, *disk, seen); });
+        ASSERT_TRUE(o.returned) << k.between << o.stop_screen;
+        ASSERT_TRUE(op.screens.empty()) << k.between;
+
+        if (between == "the other disk put in") {
+            machine->insert('B', 1);
+        } else if (between == "the disk taken out and put back") {
+            machine->eject('B');
+            machine->insert('B', 0);
+        } else if (between == "the installer labels the disk in the drive") {
+            o = run([&] { write_disk_id(project, "Demo Working Disk #1"); });
+            ASSERT_TRUE(o.returned) << o.stop_screen;
+        }
+        // Asked, the user puts the distribution disk in.
+        op.on_wait = [this](pc::Machine& m, const std::string& screen) {
+            if (shows(screen, "Please place the Master Distribution Disk labeled")) {
+                b1.write("DISK.ID", disk_id("Demo", "1.0", "Disk 1"));
+                m.insert('B', 0);
+            }
+            Operator::type(m, " ");
+        };
+        o = run([&] { check_master_disk(project, *disk, seen); });
+        ASSERT_TRUE(o.returned) << k.between << o.stop_screen;
+        EXPECT_EQ(!op.screens.empty(), k.asked) << k.between;
+        if (k.asked) {
+            EXPECT_TRUE(shows(op.screens[0], "\"Disk 1\" version: 1.0 in drive B:"))
+                << op.screens[0];
+        }
+        op.screens.clear();
+    }
 }
 
 TEST_F(DiskId, AVersionOfNinetyNineCharactersIsTakenBackFromTheFloppyItLabelled) {

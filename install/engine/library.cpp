@@ -135,11 +135,12 @@ void lib_scan(const Project& project, FileDef* list, int handle, const char* lib
             not_found(project, file_name(*e), lib_name);
 }
 
-int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy, int in_handle) {
+int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy, int in_handle,
+              MasterSeen& seen) {
     const FileDef& entry = copy_entry(copy);
     char path[260];
     std::snprintf(path, sizeof path, "%c:\\%s", project.in_drive, file_name(entry));
-    check_master_disk(project, disk);
+    check_master_disk(project, disk, seen);
 
     FileKind kind = file_kind(entry);
     int handle = in_handle;

@@ -9,6 +9,7 @@ struct Project;
 struct DiskDef;
 struct FileDef;
 struct FileCopy;
+struct MasterSeen;
 
 // A member header as it stands in the file: the fields in this order, no
 // separators, numbers with all their digits.
@@ -26,13 +27,13 @@ struct LibHeader {
     char* name;           // bytes 34-53, up to a blank or NUL; s_calloc'd, freed with dos_free
 };
 
-// Checks the entry's distribution disk (check_master_disk), then returns the
+// Checks the entry's distribution disk (check_master_disk, with `seen`), then returns the
 // handle to read its stored bytes from, positioned at the first of them, and
 // fills its sizes, date, CRCs, offset and method from the file or its header.
 // `in_handle` is the open input (-1 for none); for a member it must be the
 // open library file, which is returned.
 [[nodiscard]] int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy,
-                            int in_handle);
+                            int in_handle, MasterSeen& seen);
 
 // Reads every member header of the open file `handle` and fills the entries of
 // `list` (linked by next, members) whose names they carry; an entry not found ends the

@@ -37,6 +37,7 @@ class Library : public EngineFixture {
         return bytes;
     }
     DiskDef* disk;
+    MasterSeen seen{};
 };
 
 TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
@@ -48,7 +49,7 @@ TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
     FileDef* l = lib("TOOLS.LIF", {"ONE.DAT", "TWO.DAT", "EMPTY.TXT"});
     l->members->out_name = plan_strdup("RENAMED.DAT", "test");
 
-    int h = s_open_in(project, *disk, copy_of(*l), -1);
+    int h = s_open_in(project, *disk, copy_of(*l), -1, seen);
     ASSERT_GE(h, 0);
     struct Want {
         uint32_t offset, stored_size, size, ftime;
@@ -87,7 +88,7 @@ TEST_F(Library, TheScanFillsEachMemberFromItsHeader) {
     int i = 0;
     for (FileDef* member = l->members; member; member = member->next, ++i) {
         FileCopy& copy = copy_of(*member);
-        EXPECT_EQ(s_open_in(project, *disk, copy, h), h);
+        EXPECT_EQ(s_open_in(project, *disk, copy, h, seen), h);
         EXPECT_EQ(read_stored(h, copy), data[i]);
     }
     s_close(h);
@@ -135,7 +136,7 @@ TEST_F(Library, WhatEndsTheScan) {
         a.write("TOOLS.LIF", k.file);
         FileDef* l = lib("TOOLS.LIF", k.members);
         int h = -1;
-        auto o = run([&] { h = s_open_in(project, *disk, copy_of(*l), -1); });
+        auto o = run([&] { h = s_open_in(project, *disk, copy_of(*l), -1, seen); });
         if (!k.fatal) {
             EXPECT_TRUE(o.returned) << k.what << o.stop_screen;
             for (FileDef* m = l->members; m; m = m->next)
@@ -153,7 +154,7 @@ TEST_F(Library, WhatEndsTheScan) {
 TEST_F(Library, ALaterHeaderOfTheSameNameWins) {
     a.write("TOOLS.LIF", library({{"ONE.DAT", "old"}, {"ONE.DAT", "newer"}}));
     FileDef* l = lib("TOOLS.LIF", {"ONE.DAT"});
-    int h = s_open_in(project, *disk, copy_of(*l), -1);
+    int h = s_open_in(project, *disk, copy_of(*l), -1, seen);
     EXPECT_EQ(member_facts(*l->members)->stored_size, 5u);
     EXPECT_EQ(member_facts(*l->members)->offset, 54u + 3 + 54);
     best_effort(dos_close(h));
@@ -162,7 +163,7 @@ TEST_F(Library, ALaterHeaderOfTheSameNameWins) {
 TEST_F(Library, ANameLongerThanFourteenCharactersMatchesOnlyItself) {
     a.write("TOOLS.LIF", library({{"ABCDEFGHIJKLMNOPQ", "long"}, {"ABCDEFGHIJKLMN", "short"}}));
     FileDef* l = lib("TOOLS.LIF", {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMNOPQ"});
-    int h = s_open_in(project, *disk, copy_of(*l), -1);
+    int h = s_open_in(project, *disk, copy_of(*l), -1, seen);
     EXPECT_EQ(member_facts(*l->members)->stored_size, 5u);
     EXPECT_EQ(member_facts(*l->members->next)->stored_size, 4u);
     EXPECT_STREQ(file_out_name(*l->members->next), "ABCDEFGHIJKLMNOPQ");
@@ -174,7 +175,7 @@ TEST_F(Library, APlainFileTakesItsLengthAndDateFromTheDisk) {
     FileDef* f = new_file("README.TXT");
     f->size = 12288; // what @SIZE said
     FileCopy& copy = copy_of(*f);
-    int h = s_open_in(project, *disk, copy, -1);
+    int h = s_open_in(project, *disk, copy, -1, seen);
     EXPECT_EQ(copy.size, 11u);
     EXPECT_EQ(copy.stored_size, 11u);
     EXPECT_EQ(copy.offset, 0u);
@@ -192,7 +193,7 @@ TEST_F(Library, ACompressedPlainFileIsALibraryOfItself) {
         f->flags |= FILE_DECOMPRESS;
         f->next = new_file("X.EXE"); // the next entry of the disk takes no part
         FileCopy& copy = copy_of(*f);
-        int h = s_open_in(project, *disk, copy, -1);
+        int h = s_open_in(project, *disk, copy, -1, seen);
         EXPECT_EQ(copy.offset, 54u);
         EXPECT_EQ(copy.size, 40u);
         EXPECT_EQ(copy.crc, 0x2222);
@@ -203,7 +204,7 @@ TEST_F(Library, ACompressedPlainFileIsALibraryOfItself) {
     a.write("X.EXE", library({{"OTHER.EXE", "stream", 2}}));
     FileDef* f = new_file("X.EXE", KIND_PLAIN, "X.EXE");
     f->flags |= FILE_DECOMPRESS;
-    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1)); });
+    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1, seen)); });
     EXPECT_TRUE(shows(o.stop_screen, "File \"X.EXE\" expected but not found in library: A:\\X.EXE"))
         << o.stop_screen;
 }
@@ -215,7 +216,7 @@ TEST_F(Library, AMissingSourceAsksRetryAfterTheDiskCheck) {
     };
     FileCopy& copy = copy_of(*new_file("LATE.TXT"));
     int h = -1;
-    auto o = run([&] { h = s_open_in(project, *disk, copy, -1); });
+    auto o = run([&] { h = s_open_in(project, *disk, copy, -1, seen); });
     ASSERT_TRUE(o.returned) << o.stop_screen;
     ASSERT_EQ(op.screens.size(), 1u);
     EXPECT_TRUE(shows(op.screens[0], "Unable to open input file: A:\\LATE.TXT")) << op.screens[0];
@@ -227,7 +228,7 @@ TEST_F(Library, TheDistributionDiskIsCheckedBeforeTheSourceIsOpened) {
     a.write("DISK.ID", disk_id("Demo", "1.0", "Disk 2"));
     a.write("README.TXT", "x");
     FileDef* f = new_file("README.TXT");
-    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1)); });
+    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1, seen)); });
     EXPECT_TRUE(shows(o.stop_screen, "Please place the Master Distribution Disk labeled"))
         << o.stop_screen;
 }
@@ -236,7 +237,7 @@ TEST_F(Library, AnEntryOfNoKnownKindIsADiagnosticError) {
     a.write("README.TXT", "x");
     FileDef* f = new_file("README.TXT");
     f->flags |= FILE_KIND;
-    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1)); });
+    auto o = run([&] { best_effort(s_open_in(project, *disk, copy_of(*f), -1, seen)); });
     EXPECT_TRUE(shows(o.stop_screen, "Diagnostic error: s_open_in 1")) << o.stop_screen;
 }
 

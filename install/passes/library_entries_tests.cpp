@@ -29,7 +29,8 @@ TEST_F(LibraryEntries, ALibraryNamedByTheScriptIsOpenedByItsLifName) {
     a.write("SUB/PACK.LIF", library({{"TWO.DAT", "two"}}));
     for (FileDef* l = project.disks->files; l; l = l->next) {
         int h = -1;
-        auto o = run([&] { h = s_open_in(project, *project.disks, copy_of(*l), -1); });
+        MasterSeen seen{};
+        auto o = run([&] { h = s_open_in(project, *project.disks, copy_of(*l), -1, seen); });
         ASSERT_TRUE(o.returned) << file_name(*l) << o.stop_screen;
         EXPECT_EQ(member_facts(*l->members)->offset, 54u) << file_name(*l);
         best_effort(dos_close(h));

@@ -400,6 +400,14 @@ DosDiskFree dos_disk_free(int drive) {
     return DosDiskFree{r.ax(), r.bx(), r.cx(), r.dx()};
 }
 
+int dos_disk_unchanged(int drive, uint32_t* mark) {
+    // DOS keeps a diskette's change line to itself; only a fixed disk is
+    // known to hold the same disk (function 4408h: AX = 1 for a fixed disk).
+    *mark = 0;
+    RealModeRegs r = int21(0x4408, word(drive + 1));
+    return !r.carry() && r.ax() == 1 ? 1 : 0;
+}
+
 DosVersion dos_version() {
     RealModeRegs r = int21(0x3000);
     return DosVersion{static_cast<uint8_t>(r.ax()), static_cast<uint8_t>(r.ax() >> 8)};

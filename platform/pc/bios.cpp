@@ -206,19 +206,20 @@ void Machine::scroll_up(uint8_t lines, uint8_t attribute, int top, int left, int
     int height = bottom - top + 1;
     if (lines == 0 || lines > height)
         lines = static_cast<uint8_t>(height);
+    // Each kept row moves as one block of cells; the rows freed at the
+    // bottom are filled with blanks of the attribute.
     uint8_t* page = &memory_[text_base()];
-    for (int row = top; row <= bottom; ++row)
-        for (int col = left; col <= right; ++col) {
-            uint8_t* cell = page + (row * 80 + col) * 2;
-            int from = row + lines;
-            if (from <= bottom) {
-                cell[0] = page[(from * 80 + col) * 2];
-                cell[1] = page[(from * 80 + col) * 2 + 1];
-            } else {
-                cell[0] = ' ';
-                cell[1] = attribute;
-            }
+    const size_t row_bytes = static_cast<size_t>(right - left + 1) * 2;
+    for (int row = top; row + lines <= bottom; ++row)
+        std::memmove(page + (row * 80 + left) * 2, page + ((row + lines) * 80 + left) * 2,
+                     row_bytes);
+    for (int row = std::max(top, bottom - lines + 1); row <= bottom; ++row) {
+        uint8_t* cell = page + (row * 80 + left) * 2;
+        for (size_t i = 0; i < row_bytes; i += 2) {
+            cell[i] = ' ';
+            cell[i + 1] = attribute;
         }
+    }
 }
 
 // Teletype output (INT 10h function 0Eh), which DOS's console output uses.

@@ -74,6 +74,9 @@ int dos_chdir(const char* path) {
 DosDiskFree dos_disk_free(int drive) {
     return m().disk_free(drive);
 }
+int dos_disk_unchanged(int drive, uint32_t* mark) {
+    return m().disk_unchanged(drive, *mark);
+}
 
 DosVersion dos_version() {
     m().dos_entry();

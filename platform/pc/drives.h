@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/fat/volume.h"
+#include "platform/pc/hostfs.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,9 +43,13 @@ struct Drive {
     bool removable = false;
     std::vector<Medium> media; // a fixed disk has exactly one
     int inserted = -1;         // index into media, -1 when none
-    int root_fd = -1;          // the inserted medium's folder, open
-    std::string root_path;     // and its absolute host path
-    std::string cwd;           // current directory, "" for the root, else "\DIR\SUB"
+    // Moves at every disk put in or taken out (from 1 at mapping): the
+    // change line a program may ask about.
+    uint32_t disk_changes = 0;
+    int root_fd = -1;            // the inserted medium's folder, open
+    std::string root_path;       // and its absolute host path
+    std::string cwd;             // current directory, "" for the root, else "\DIR\SUB"
+    hostfs::FolderCache folders; // the inserted folder's folders walked, held open
     // The inserted medium when it is an image: its volume, the image file
     // open to write changes back, and why the image cannot serve ("" when
     // it can: damage found on insertion, or met since).

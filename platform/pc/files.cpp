@@ -100,7 +100,7 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         return false; // invalid drive: an ordinary error
     if (!medium_ready(r.drive, for_write))
         return false;
-    const Drive& d = *drives_[r.drive];
+    Drive& d = *drives_[r.drive];
     std::vector<std::string> components;
     // A path of nothing but its drive names no file.
     if (rest.empty() || !hostfs::split_dos_path(d.cwd, rest, components))
@@ -109,16 +109,18 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         return resolve_on_image(r, components);
     if (components.empty()) {
         // The root itself: exists as a folder, holds no name.
-        r.parent_fd = fcntl(d.root_fd, F_DUPFD_CLOEXEC, 0);
+        r.parent_folder = d.folders.open(names_, d.root_fd, components);
+        r.parent_fd = r.parent_folder ? r.parent_folder->fd : -1;
         r.exists = true;
         return r.parent_fd >= 0;
     }
     std::string last = components.back();
     components.pop_back();
     r.parent = components;
-    r.parent_fd = hostfs::open_directory(names_, d.root_fd, r.parent);
-    if (r.parent_fd < 0)
+    r.parent_folder = d.folders.open(names_, d.root_fd, r.parent, &r.parent_now);
+    if (!r.parent_folder)
         return false;
+    r.parent_fd = r.parent_folder->fd;
     // A device name is a device in every folder there is; in a folder that
     // is not there, DOS finds no path.
     r.device = hostfs::device_name(last);
@@ -127,7 +129,7 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
         r.name = upper(last);
         return true;
     }
-    r.name = names_.find(r.parent_fd, last);
+    r.name = names_.find(r.parent_fd, last, r.parent_stat());
     r.exists = !r.name.empty();
     if (!r.exists)
         r.name = upper(last);
@@ -232,7 +234,9 @@ int Machine::create(const std::string& path, DosTranslation translation) {
             if (linked && unlinkat(r.parent_fd, r.name.c_str(), 0) != 0)
                 return -1;
         }
-        hostfs::NameIndex::Edit edit = names_.begin_edit(r.parent_fd);
+        // Unless a linked file went above, the folder is as the lookup found it.
+        hostfs::NameIndex::Edit edit =
+            names_.begin_edit(r.parent_fd, r.exists ? nullptr : r.parent_stat());
         f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name,
                                      O_RDWR | O_CREAT | O_TRUNC, 0666);
         names_.end_edit(edit, f->fd >= 0 && !r.exists ? r.name : "", "");
@@ -452,11 +456,11 @@ int64_t Machine::seek(int handle, int32_t offset, DosSeek from) {
         return 0;
     drop_read_ahead(*f);
     int whence = from == DOS_SEEK_SET ? SEEK_SET : from == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
-    off_t base = whence == SEEK_SET ? 0 : lseek(f->fd, 0, whence);
-    int64_t target = static_cast<int64_t>(base) + offset;
+    // One call: the host refuses a position before the start and keeps the
+    // old one. A position past 4 GiB, which only a host file DOS could not
+    // hold reaches, is refused after the move.
+    off_t target = lseek(f->fd, offset, whence);
     if (target < 0 || target > 0xFFFFFFFFll)
-        return -1;
-    if (lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0)
         return -1;
     f->at_end = false;
     return target;
@@ -543,11 +547,18 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return critical(a.drive, general_failure) ? 0 : -1;
     if (drives_[a.drive]->volume)
         return image_rename(a, b);
+    if (a.parent_folder == b.parent_folder) {
+        // Within one folder: one edit of its index.
+        hostfs::NameIndex::Edit edit = names_.begin_edit(b.parent_fd, b.parent_stat());
+        int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+        names_.end_edit(edit, rc == 0 ? b.name : "", rc == 0 ? a.name : "");
+        return rc;
+    }
     hostfs::NameIndex::Edit from_edit = names_.begin_edit(a.parent_fd);
     hostfs::NameIndex::Edit to_edit = names_.begin_edit(b.parent_fd);
     int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
     std::string moved = rc == 0 ? a.name : "";
-    // Within one folder the two edits apply to the same index in turn.
+    // Folders the host shows as one (a link) are one index: the edits apply to it in turn.
     names_.end_edit(from_edit, "", moved);
     names_.end_edit(to_edit, rc == 0 ? b.name : "", "");
     return rc;
@@ -744,11 +755,8 @@ int Machine::chdir(const std::string& path) {
         fat::Status status = d.volume->directory(components, directory);
         if (status != fat::Status::Ok)
             return status == fat::Status::Damaged ? (image_ok(drive, status), -1) : -1;
-    } else {
-        int fd = hostfs::open_directory(names_, d.root_fd, components);
-        if (fd < 0)
-            return -1;
-        ::close(fd);
+    } else if (!d.folders.open(names_, d.root_fd, components)) {
+        return -1;
     }
     d.cwd.clear();
     for (const auto& c : components)
@@ -797,6 +805,16 @@ DosDiskFree Machine::disk_free(int drive) {
     return DosDiskFree{sectors,
                        static_cast<uint16_t>(std::min<uint64_t>(avail / cluster, total_clusters)),
                        512, static_cast<uint16_t>(total_clusters)};
+}
+
+int Machine::disk_unchanged(int drive, uint32_t& mark) {
+    dos_entry();
+    if (drive < 0 || drive >= 26 || !drives_[drive])
+        return 0;
+    const uint32_t now = drives_[drive]->disk_changes;
+    const bool same = mark == now;
+    mark = now;
+    return same ? 1 : 0;
 }
 
 void Machine::fill_medium(char letter, uint32_t bytes_left) {

@@ -90,18 +90,20 @@ bool split_dos_path(const std::string& cwd, const std::string& path,
     return true;
 }
 
-bool NameIndex::stamp_of(int dir_fd, Stamp& out) {
+bool NameIndex::stamp_of(int dir_fd, const struct stat* dir_now, Stamp& out) {
     struct stat st {};
-    if (fstat(dir_fd, &st) != 0)
+    if (dir_now)
+        st = *dir_now;
+    else if (fstat(dir_fd, &st) != 0)
         return false;
     out = Stamp{st.st_dev,          st.st_ino,         st.st_mtim.tv_sec,
                 st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     return true;
 }
 
-NameIndex::Folder* NameIndex::current(int dir_fd) {
+NameIndex::Folder* NameIndex::current(int dir_fd, const struct stat* dir_now) {
     Stamp stamp;
-    if (!stamp_of(dir_fd, stamp))
+    if (!stamp_of(dir_fd, dir_now, stamp))
         return nullptr;
     Folder& folder = folders_[{stamp.device, stamp.inode}];
     if (folder.stamp == stamp && stamp.inode != 0)
@@ -126,13 +128,14 @@ NameIndex::Folder* NameIndex::current(int dir_fd) {
     return &folder;
 }
 
-std::string NameIndex::find(int dir_fd, const std::string& name) {
+std::string NameIndex::find(int dir_fd, const std::string& name, const struct stat* dir_now) {
     // The name as given is one call away and wins over its case variants.
     struct stat st {};
     if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Folder* folder = current(dir_fd);
+        // The stat given is of before the first attempt only.
+        Folder* folder = current(dir_fd, attempt == 0 ? dir_now : nullptr);
         if (!folder)
             return {};
         auto it = folder->names.find(upper(name));
@@ -147,10 +150,10 @@ std::string NameIndex::find(int dir_fd, const std::string& name) {
     return {};
 }
 
-NameIndex::Edit NameIndex::begin_edit(int dir_fd) {
+NameIndex::Edit NameIndex::begin_edit(int dir_fd, const struct stat* dir_now) {
     Stamp stamp;
     Edit edit{dir_fd, false};
-    if (stamp_of(dir_fd, stamp)) {
+    if (stamp_of(dir_fd, dir_now, stamp)) {
         auto it = folders_.find({stamp.device, stamp.inode});
         edit.fresh = it != folders_.end() && it->second.stamp == stamp;
     }
@@ -159,7 +162,7 @@ NameIndex::Edit NameIndex::begin_edit(int dir_fd) {
 
 void NameIndex::end_edit(const Edit& edit, const std::string& added, const std::string& removed) {
     Stamp stamp;
-    if (!stamp_of(edit.dir_fd, stamp))
+    if (!stamp_of(edit.dir_fd, nullptr, stamp))
         return;
     auto it = folders_.find({stamp.device, stamp.inode});
     if (it == folders_.end())
@@ -193,27 +196,106 @@ std::string join(const std::vector<std::string>& components) {
     return out;
 }
 
+namespace {
+
+// Opens the folder components[i] in `dir_fd`, the folder of components[0..i)
+// below `root_fd`, writing its real-case name back. `linked` tells that it
+// was reached through a link. An fd, or -1 with errno.
+int open_level(NameIndex& names, int root_fd, int dir_fd, std::vector<std::string>& components,
+               size_t i, bool& linked) {
+    linked = false;
+    std::string real = names.find(dir_fd, components[i]);
+    if (real.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    components[i] = real;
+    int next = openat(dir_fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        // A link (O_NOFOLLOW with O_DIRECTORY reports it as ENOTDIR):
+        // allowed only while it resolves inside the root.
+        std::vector<std::string> prefix(components.begin(), components.begin() + i + 1);
+        next = openat_beneath(root_fd, join(prefix), O_RDONLY | O_DIRECTORY, 0);
+        linked = true;
+    }
+    return next;
+}
+
+} // namespace
+
 int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& components) {
     int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
     for (size_t i = 0; fd >= 0 && i < components.size(); ++i) {
-        std::string real = names.find(fd, components[i]);
-        if (real.empty()) {
-            close(fd);
-            errno = ENOENT;
-            return -1;
-        }
-        components[i] = real;
-        int next = openat(fd, real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-            // A link (O_NOFOLLOW with O_DIRECTORY reports it as ENOTDIR):
-            // allowed only while it resolves inside the root.
-            std::vector<std::string> prefix(components.begin(), components.begin() + i + 1);
-            next = openat_beneath(root_fd, join(prefix), O_RDONLY | O_DIRECTORY, 0);
-        }
+        bool linked = false;
+        int next = open_level(names, root_fd, fd, components, i, linked);
+        int error = errno;
         close(fd);
         fd = next;
+        errno = error;
     }
     return fd;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd >= 0)
+        close(fd);
+}
+
+FolderHandle FolderCache::open(NameIndex& names, int root_fd, std::vector<std::string>& components,
+                               struct stat* folder_now) {
+    struct stat unused {};
+    struct stat& now = folder_now ? *folder_now : unused;
+    now.st_ino = 0;
+    if (!root_) {
+        int fd = fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return {};
+        root_ = std::make_shared<const OpenFolder>(fd);
+    }
+    FolderHandle folder = root_;
+    std::string key;
+    bool cacheable = true; // nothing on the way so far was reached through a link
+    for (size_t i = 0; i < components.size(); ++i) {
+        key += '\\';
+        key += upper(components[i]);
+        if (cacheable) {
+            auto it = folders_.find(key);
+            if (it != folders_.end()) {
+                // The name as given wins over its case variants, as in a
+                // lookup; either way it must still be the folder opened.
+                const Folder& known = it->second;
+                struct stat st {};
+                bool there =
+                    fstatat(folder->fd, components[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (!there && components[i] != known.real)
+                    there = fstatat(folder->fd, known.real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+                if (there && S_ISDIR(st.st_mode) && st.st_dev == known.device &&
+                    st.st_ino == known.inode) {
+                    components[i] = known.real;
+                    folder = known.folder;
+                    now = st;
+                    continue;
+                }
+                folders_.erase(it);
+            }
+        }
+        now.st_ino = 0;
+        bool linked = false;
+        int next = open_level(names, root_fd, folder->fd, components, i, linked);
+        if (next < 0)
+            return {};
+        auto opened = std::make_shared<const OpenFolder>(next);
+        cacheable = cacheable && !linked;
+        struct stat st {};
+        if (cacheable && fstat(next, &st) == 0) {
+            if (folders_.size() >= max_folders)
+                folders_.clear(); // the folders in use stay open with their users
+            folders_[key] = Folder{opened, components[i], st.st_dev, st.st_ino};
+            now = st;
+        }
+        folder = std::move(opened);
+    }
+    return folder;
 }
 
 int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent,
@@ -260,8 +342,16 @@ std::time_t from_dos_time(uint16_t date, uint16_t time) {
     tm.tm_hour = time >> 11;
     tm.tm_min = (time >> 5) & 63;
     tm.tm_sec = (time & 31) * 2;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    // The wall-clock time read as UTC, less the zone's offset at that moment.
+    // mktime would look at the zone's file again on every call; localtime_r
+    // uses what the first call read. A wall-clock time that a change of
+    // the zone's offset skips or repeats comes out under one of the offsets.
+    const std::time_t as_utc = timegm(&tm);
+    std::tm local{};
+    localtime_r(&as_utc, &local);
+    std::time_t t = as_utc - local.tm_gmtoff;
+    localtime_r(&t, &local);
+    return as_utc - local.tm_gmtoff;
 }
 
 uint8_t dos_attributes(int fd, bool is_directory) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,13 +39,15 @@ class NameIndex {
     // The entry of `dir_fd` whose name equals `name` ignoring case, or ""
     // when there is none. An exact match wins; among names that differ from
     // it only in case, the first in the folder's order.
-    std::string find(int dir_fd, const std::string& name);
+    // `dir_now`, when given, is the folder's stat taken just before, which
+    // spares the call that takes it again.
+    std::string find(int dir_fd, const std::string& name, const struct stat* dir_now = nullptr);
 
     struct Edit {
         int dir_fd = -1;
         bool fresh = false; // the folder's index was up to date before the change
     };
-    Edit begin_edit(int dir_fd);
+    Edit begin_edit(int dir_fd, const struct stat* dir_now = nullptr);
     // After the change: `added` and `removed` are real-case names, or "".
     void end_edit(const Edit& edit, const std::string& added, const std::string& removed);
 
@@ -58,9 +62,9 @@ class NameIndex {
         // Upper-case key to the real names that fold to it, in folder order.
         std::unordered_map<std::string, std::vector<std::string>> names;
     };
-    static bool stamp_of(int dir_fd, Stamp& out);
+    static bool stamp_of(int dir_fd, const struct stat* dir_now, Stamp& out);
     // The folder's index, read again when its stamp changed; none on error.
-    Folder* current(int dir_fd);
+    Folder* current(int dir_fd, const struct stat* dir_now);
 
     std::map<std::pair<uint64_t, uint64_t>, Folder> folders_;
 };
@@ -69,6 +73,46 @@ class NameIndex {
 // names are written back into `components`). Returns an fd or -1 with errno:
 // ENOENT / ENOTDIR for a missing folder, EXDEV for a link that leads out.
 int open_directory(NameIndex& names, int root_fd, std::vector<std::string>& components);
+
+// A folder held open, by the cache of walked folders and by whoever uses it:
+// it stays open while in use, whatever the cache drops meanwhile.
+struct OpenFolder {
+    int fd = -1;
+    explicit OpenFolder(int open_fd) : fd(open_fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+};
+using FolderHandle = std::shared_ptr<const OpenFolder>;
+
+// The folders walked on one disk, held open by their path below its root, so
+// that a path into a folder met before costs one fstatat a level, not a
+// lookup, an open and a close. A folder is taken from here only while each
+// folder on the way still holds, under the name walked, the very folder that
+// was opened (device and inode, no link): a folder renamed, removed or put
+// in another's place, by the machine or on the host, is walked again, and so
+// is every folder reached through a link. The cache serves one disk: a new
+// disk in the drive starts a new one.
+class FolderCache {
+  public:
+    // The folder `components` names below `root_fd` (an empty list names the
+    // root), as open_directory finds it; the real-case names are written back
+    // into `components`. None, with errno, when it cannot be reached. The
+    // folder's stat, when the walk took one, goes to `*folder_now` (else its
+    // st_ino is 0).
+    FolderHandle open(NameIndex& names, int root_fd, std::vector<std::string>& components,
+                      struct stat* folder_now = nullptr);
+
+  private:
+    struct Folder {
+        FolderHandle folder;
+        std::string real; // its name in the folder above
+        uint64_t device = 0, inode = 0;
+    };
+    static constexpr size_t max_folders = 64;
+    FolderHandle root_;
+    std::map<std::string, Folder> folders_; // by the upper-case path, "\DIR\SUB"
+};
 
 // Opens `name` (a real-case entry or a new name) in the directory reached by
 // `parent` below `root_fd` with `flags` (O_CREAT allowed), never following a

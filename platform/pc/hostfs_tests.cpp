@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <strings.h>
 #include <unistd.h>
 
@@ -308,6 +309,62 @@ TEST_F(PcEscape, LookupsFollowChangesToTheFolder) {
     EXPECT_EQ(dos_rename("C:\\SUB\\IN.TXT", "C:\\INSIDE\\OUT.TXT"), 0);
     EXPECT_EQ(dos_access("C:\\sub\\in.txt"), 0);
     EXPECT_EQ(dos_access("C:\\inside\\out.txt"), 1);
+}
+
+// A folder walked once is kept open for the next paths into it; whatever
+// happens to it afterwards, on the host or by the machine, a path reaches
+// only what a walk from the root would reach now.
+TEST_F(PcEscape, FoldersWalkedBeforeAreWalkedAgainWhenTheyChange) {
+    namespace fs = std::filesystem;
+    const fs::path sub = fs::path(drive) / "SUB";
+    const fs::path moved = top.path() / "MOVED";
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool lands_inside; // a new file in C:\SUB ends up in the drive's SUB
+    };
+    const Case cases[] = {
+        {"moved out of the drive", [&] { fs::rename(sub, moved); }, false},
+        {"moved out, a link to it left in its place",
+         [&] {
+             fs::rename(sub, moved);
+             fs::create_directory_symlink(moved, sub);
+         },
+         false},
+        {"put in place of a link out of the drive",
+         [&] {
+             fs::rename(sub, moved);
+             fs::create_directory_symlink(top.path(), sub);
+         },
+         false},
+        {"removed and made again",
+         [&] {
+             fs::remove_all(sub);
+             fs::create_directory(sub);
+         },
+         true},
+        {"renamed by the machine", [&] { ASSERT_EQ(dos_rename("C:\\SUB", "C:\\SUB2"), 0); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        fs::remove_all(moved);
+        fs::remove_all(fs::path(drive) / "SUB2");
+        fs::remove_all(sub); // a link goes, not what it leads to
+        ASSERT_EQ(dos_mkdir("C:\\SUB"), 0);
+        int h = dos_create("C:\\SUB\\FIRST.TXT", DOS_BINARY);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(dos_close(h), 0);
+        k.make();
+        h = dos_create("C:\\SUB\\NEXT.TXT", DOS_BINARY);
+        EXPECT_EQ(h >= 0, k.lands_inside);
+        if (h >= 0) {
+            EXPECT_EQ(dos_close(h), 0);
+        }
+        EXPECT_EQ(fs::exists(sub / "NEXT.TXT"), k.lands_inside);
+        EXPECT_FALSE(fs::exists(moved / "NEXT.TXT"));
+        EXPECT_FALSE(fs::exists(top.path() / "NEXT.TXT"));
+        EXPECT_FALSE(fs::exists(fs::path(drive) / "SUB2" / "NEXT.TXT"));
+    }
 }
 
 TEST(PcPathSplit, ComponentsAndRefusedNames) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -94,13 +95,13 @@ Machine& bound_machine() {
     return *bound;
 }
 
-Machine::Resolved::~Resolved() {
-    if (parent_fd >= 0)
-        ::close(parent_fd);
-}
+Machine::Resolved::~Resolved() = default;
 
 Machine::Machine(const MachineProfile& profile)
     : profile_(profile), memory_(0x100000, 0), dos_free_bytes_(profile.dos_free_bytes) {
+    // The host's time zone is read here once; the file dates DOS reports and
+    // sets go through localtime_r, which keeps to what this call read.
+    tzset();
     restart();
 }
 
@@ -172,11 +173,14 @@ Machine::~Machine() {
 // --- Drives and media --------------------------------------------------------
 
 void Machine::open_root(Drive& drive) {
+    if (++drive.disk_changes == 0)
+        drive.disk_changes = 1; // 0 is the mark never taken
     if (drive.root_fd >= 0)
         ::close(drive.root_fd);
     drive.root_fd = -1;
     drive.root_path.clear();
     drive.cwd.clear();
+    drive.folders = hostfs::FolderCache{};
     if (drive.image_fd >= 0)
         ::close(drive.image_fd);
     drive.image_fd = -1;

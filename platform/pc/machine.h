@@ -196,6 +196,9 @@ class Machine {
     int mkdir(const std::string& path);
     int chdir(const std::string& path);
     DosDiskFree disk_free(int drive);
+    // Whether drive `drive` (0 = A) holds the disk it held when `mark` was
+    // taken, by the drive's count of disk changes; `mark` becomes the count.
+    int disk_unchanged(int drive, uint32_t& mark);
     FarPointer get_vector(uint8_t interrupt) const;
     int allocate(uint16_t paragraphs, uint16_t* result);
     void* calloc(size_t count, size_t size);

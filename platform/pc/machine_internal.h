@@ -34,13 +34,17 @@ std::string check_image(const std::string& path);
 struct Machine::Resolved {
     int drive = 0;
     hostfs::Device device = hostfs::Device::None;
-    std::vector<std::string> parent; // real-case names of the folders
-    int parent_fd = -1;              // open on the folder that holds `name`
-    std::string name;                // real-case entry name, or the new name in upper case
+    std::vector<std::string> parent;    // real-case names of the folders
+    hostfs::FolderHandle parent_folder; // the folder that holds `name`, held open
+    int parent_fd = -1;                 // its fd
+    struct stat parent_now {};          // its stat as the lookup took it (st_ino 0: none)
+    std::string name;                   // real-case entry name, or the new name in upper case
     bool exists = false;
     // On an image: the directory that holds `name`, and its entry when it exists.
     uint32_t directory = fat::root_directory;
     fat::Entry entry;
+
+    const struct stat* parent_stat() const { return parent_now.st_ino ? &parent_now : nullptr; }
 
     Resolved() = default;
     Resolved(const Resolved&) = delete;
