@@ -1,5 +1,6 @@
-// EAT.COM: keeps the given number of KB of DOS memory (its command tail, in decimal; at least
-// 1) resident, so that the programs started after it find that much less free.
+// EAT.COM: keeps the given number of paragraphs of DOS memory (its command tail, in decimal;
+// at least 40h, its PSP and code included) resident, so that the programs started after it
+// find that much less free. Its environment block stays with it.
         .code16
         .section .text
         .globl  _start
@@ -18,8 +19,7 @@ _start:
         imul    $10, %dx, %dx
         add     %ax, %dx
         jmp     1b
-2:      shl     $6, %dx                 // KB to paragraphs
-        cmp     $0x40, %dx
+2:      cmp     $0x40, %dx
         jae     3f
         mov     $0x40, %dx
 3:      mov     $0x3100, %ax

@@ -93,7 +93,7 @@ screen_text() {
 #   Uses: $tmp (a scratch folder) holding dist/disk1, dist/disk2 (when there is a second disk)
 #   and c0 (C: before the run); $keys (enter, esc, letters, disk1 and disk2 for the disk
 #   changes); $install_exe, $keys_com and $hosted (the hosted installer).
-#   Optional: $eat_kb, KB that EAT.COM ($eat_com) keeps resident before INSTALL runs; and
+#   Optional: $eat_paragraphs, memory EAT.COM ($eat_com) keeps resident before INSTALL runs;
 #   $free_as_dosbox, which gives the hosted run the free memory INSTALL.EXE finds at its start
 #   in DOSBox (dosbox_free_at_install, with $freemem_com), so that both fit or fail alike.
 compare_with_hosted() {
@@ -169,18 +169,18 @@ hosted_run() {
         --env 'COMSPEC=C:\COMMAND.COM' ${hosted_free:+--set "free=$hosted_free"} --type "$typed"
 }
 
-# test_folder DIR: D: of a run, with KEYS.COM, and EAT.COM when $eat_kb is set.
+# test_folder DIR: D: of a run, with KEYS.COM, and EAT.COM when $eat_paragraphs is set.
 test_folder() {
     mkdir "$1"
     cp "$keys_com" "$1/KEYS.COM"
-    [ -z "${eat_kb:-}" ] || cp "$eat_com" "$1/EAT.COM"
+    [ -z "${eat_paragraphs:-}" ] || cp "$eat_com" "$1/EAT.COM"
 }
 
 # install_batch FILE COMMAND: the batch file of compare_with_hosted's DOSBox run, which runs
 # COMMAND from A: as it runs INSTALL, in the same environment and memory.
 install_batch() {
     dos_lines "$1" '@echo off' 'D:' 'KEYS'
-    [ -z "${eat_kb:-}" ] || printf 'EAT %s\r\n' "$eat_kb" >>"$1"
+    [ -z "${eat_paragraphs:-}" ] || printf 'EAT %s\r\n' "$eat_paragraphs" >>"$1"
     printf '%s\r\n' 'SET COMSPEC=C:\COMMAND.COM' 'A:' "$2" 'D:' 'IF ERRORLEVEL 2 GOTO other' \
         'IF ERRORLEVEL 1 GOTO one' ':other' 'echo other > ERRLVL.TXT' 'GOTO end' ':one' \
         'echo one > ERRLVL.TXT' ':end' >>"$1"
