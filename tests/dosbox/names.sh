@@ -51,6 +51,13 @@ grep -v '^#' "$table" | while IFS='	' read -r path dos5 folders dosbox; do
     esac
 done
 [ "$(wc -l <"$tmp/cases.txt")" -gt 20 ] || { echo "FAIL: the table has too few cases"; exit 1; }
+# Look-ups cut names as creation does (the PC model's test of look-ups): an extension of four
+# and one padded with blanks find the file, a control character finds nothing.
+mkdir "$tmp/c/LOOKUP"
+printf 'x' >"$tmp/c/LOOKUP/INSTALL.DAT"
+printf 'L C:\\LOOKUP\\%s\r\n' 'INSTALL.DATX' 'INSTALL.DAT   ' "$(printf 'INST\001.DAT')" \
+    >>"$tmp/names.lst"
+lookups=$(($(wc -l <"$tmp/names.lst") - 2))
 cp "$tmp/names.lst" "$tmp/d/NAMES.LST"
 
 dos_lines "$tmp/d/RUN.BAT" '@echo off' 'D:' 'NAMES > NUL'
@@ -73,7 +80,13 @@ while IFS='	' read -r dir line path result dos5; do
         failed=1
     }
     [ "$result" = "$dos5" ] || echo "known DOSBox difference: $path gives $result, DOS 5 $dos5"
-
 done <"$tmp/cases.txt"
+case $(sed -n "$lookups,\$p" "$tmp/results.txt" | tr '\n' ' ') in
+"ok ok e"*) ;;
+*)
+    echo "FAIL: look-ups of C:\\LOOKUP\\INSTALL.DAT gave" $(sed -n "$lookups,\$p" "$tmp/results.txt")
+    failed=1
+    ;;
+esac
 [ "$failed" = 0 ] || exit 1
 echo "PASS: $(wc -l <"$tmp/cases.txt") paths as the table says"
