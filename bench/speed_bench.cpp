@@ -9,6 +9,7 @@
 #include "install/engine/crc16.h"
 #include "install/engine/lzw.h"
 #include "install/main/main_flow.h"
+#include "install/main/session.h"
 #include "install/plan/plan.h"
 #include "install/screen/errors.h"
 #include "install/screen/screen.h"
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -415,11 +417,14 @@ struct InstallFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One run of the installer from A: to C:, to its end.
-// INSTALL.EXE's free memory at its start under DOSBox's 632 KB.
-constexpr uint32_t dosbox_free_bytes = 410 * 1024;
+// INSTALL.EXE's free memory at its start under DOSBox 0.74's 632 KB, started
+// from a batch file with nothing resident, as FREEMEM.COM of the DOSBox tests
+// measures it for the image of this build (398 KB).
+constexpr uint32_t dosbox_free_bytes = 407440;
+constexpr uint32_t whole_copy_buffer = 64000;
 
-void run_installer(const Distribution& d) {
+// One run of the installer from A: to C:, to its end; the copy buffer's size.
+uint32_t run_installer(const Distribution& d) {
     fs::remove_all(d.out / "BENCH");
     pc::MachineProfile profile = pc::default_profile();
     profile.dos_free_bytes = dosbox_free_bytes;
@@ -431,8 +436,11 @@ void run_installer(const Distribution& d) {
     machine.attach_console(&console);
     pc::bind(&machine);
     int status = -1;
+    // The session outlives the run: the copy buffer stays in it, since a
+    // script without a closing block never gives the buffer back.
+    auto session = std::make_unique<Session>();
     try {
-        install_main();
+        run_install(*session);
     } catch (const pc::ProgramExit& e) {
         status = e.status;
     }
@@ -440,6 +448,7 @@ void run_installer(const Distribution& d) {
     if (status != 1 || !fs::exists(d.out / "BENCH" / d.names.back()))
         throw InstallFailed("the installation of " + std::to_string(d.names.size()) +
                             " files did not complete");
+    return static_cast<uint32_t>(session->copying.buffer.end - session->copying.buffer.start);
 }
 
 // The installer's reading and writing without the installer: the same copy
@@ -507,6 +516,39 @@ void copy_loop(const Distribution& d) {
     flush();
 }
 
+// Whether the copy buffer is still whole beside a plan of 8,000 entries, and
+// the largest plan (to within 50 entries) beside which it is.
+void copy_buffer_rows(const fs::path& root, const Bytes& data) {
+    auto buffer_beside = [&](size_t count) {
+        return run_installer(make_distribution(root / "buffer", count, 16, data));
+    };
+    // A plan that does not fit at all has no buffer beside it.
+    auto whole = [&](size_t count) {
+        try {
+            return buffer_beside(count) == whole_copy_buffer;
+        } catch (const InstallFailed&) {
+            return false;
+        }
+    };
+    uint32_t at_8000 = buffer_beside(8000);
+    row("Copy buffer beside 8000 entries", std::to_string(at_8000) + " bytes",
+        "whole " + std::to_string(whole_copy_buffer) + " bytes",
+        static_cast<double>(at_8000) / whole_copy_buffer, "whole");
+    size_t low = 0, high = 8000;
+    if (at_8000 == whole_copy_buffer) {
+        low = 8000;
+        for (high = 9000; whole(high); high += 1000)
+            low = high;
+    }
+    while (high - low > 50) {
+        size_t mid = (low + high) / 2;
+        (whole(mid) ? low : high) = mid;
+    }
+    fs::remove_all(root / "buffer");
+    row("Largest plan beside a whole buffer", std::to_string(low) + " entries", "", 0,
+        ">= 8000 entries");
+}
+
 void install_rows(const fs::path& root) {
     const Bytes data = mixed(16 * mib);
     {
@@ -552,6 +594,8 @@ void install_rows(const fs::path& root) {
         try {
             per_file_row(count, count > 1000 ? 1 : 3);
             fits = count;
+            if (count == 8000)
+                copy_buffer_rows(root, data);
         } catch (const InstallFailed&) {
             if (count <= 8000)
                 throw;
@@ -568,7 +612,7 @@ void install_rows(const fs::path& root) {
                 }
             }
             per_file_row(low, 3);
-            row("Largest plan in 410 KB", std::to_string(low) + " entries", "before 2490 entries",
+            row("Largest plan in 398 KB", std::to_string(low) + " entries", "before 2490 entries",
                 static_cast<double>(low) / 2490, ">= 8000 entries");
             break;
         }

@@ -90,12 +90,17 @@ screen_text() {
 # compare_with_hosted: runs INSTALL.EXE in DOSBox and the hosted installer on the same disks
 # with the same keys, and fails unless both leave the same files on C: byte for byte, the
 # batch file sees ERRORLEVEL 1, and the screen at each wait for a key is the same.
-#   Uses: $tmp (a scratch folder) holding dist/disk1, dist/disk2 and c0 (C: before the run);
-#   $keys (enter, esc, letters, disk1 and disk2 for the disk changes); $install_exe,
-#   $keys_com and $hosted (the hosted installer).
+#   Uses: $tmp (a scratch folder) holding dist/disk1, dist/disk2 (when there is a second disk)
+#   and c0 (C: before the run); $keys (enter, esc, letters, disk1 and disk2 for the disk
+#   changes); $install_exe, $keys_com and $hosted (the hosted installer).
+#   Optional: $eat_paragraphs, memory EAT.COM ($eat_com) keeps resident before INSTALL runs;
+#   $free_as_dosbox, which gives the hosted run the free memory INSTALL.EXE finds at its start
+#   in DOSBox (dosbox_free_at_install, with $freemem_com), so that both fit or fail alike.
 compare_with_hosted() {
     rm -rf "$tmp/run" && mkdir "$tmp/run"
     run=$tmp/run
+    hosted_free=""
+    [ -z "${free_as_dosbox:-}" ] || dosbox_free_at_install
     cp -R "$tmp/c0" "$run/hostc"
     cp -R "$tmp/dist" "$run/hostdist"
     status=0
@@ -108,13 +113,10 @@ compare_with_hosted() {
     cp -R "$tmp/c0" "$run/c"
     cp -R "$tmp/dist" "$run/dist"
     [ -e "$run/dist/disk1/INSTALL.EXE" ] || cp "$install_exe" "$run/dist/disk1/INSTALL.EXE"
-    mkdir "$run/d"
-    cp "$keys_com" "$run/d/KEYS.COM"
+    test_folder "$run/d"
     # shellcheck disable=SC2086
     keys_file "$run/d/KEYS.DAT" $(echo "$keys" | sed "s|disk\([12]\)|disk=$run/dist/disk\1|g")
-    dos_lines "$run/d/RUN.BAT" '@echo off' 'D:' 'KEYS' 'SET COMSPEC=C:\COMMAND.COM' 'A:' \
-        'INSTALL' 'D:' 'IF ERRORLEVEL 2 GOTO other' 'IF ERRORLEVEL 1 GOTO one' ':other' \
-        'echo other > ERRLVL.TXT' 'GOTO end' ':one' 'echo one > ERRLVL.TXT' ':end'
+    install_batch "$run/d/RUN.BAT" INSTALL
     dosbox_run 120 "$run/c" 'D:\RUN.BAT' -c "mount d \"$run/d\"" \
         -c "mount a \"$run/dist/disk1\" -t floppy" ||
         { tail -20 "$run/dosbox.log"; echo "FAIL: DOSBox did not end (the installer hung?)"; exit 1; }
@@ -161,6 +163,51 @@ hosted_run() {
         esac
         case $k in disk*) ;; *) n=$((n + 1)) ;; esac
     done
-    "$hosted" --floppy "A=$run/hostdist/disk1@1.44M,$run/hostdist/disk2@1.44M" \
-        --drive "C=$1" --start 'A:\' --headless --env 'COMSPEC=C:\COMMAND.COM' --type "$typed"
+    disks="$run/hostdist/disk1@1.44M"
+    [ ! -d "$run/hostdist/disk2" ] || disks="$disks,$run/hostdist/disk2@1.44M"
+    "$hosted" --floppy "A=$disks" --drive "C=$1" --start 'A:\' --headless \
+        --env 'COMSPEC=C:\COMMAND.COM' ${hosted_free:+--set "free=$hosted_free"} --type "$typed"
+}
+
+# test_folder DIR: D: of a run, with KEYS.COM, and EAT.COM when $eat_paragraphs is set.
+test_folder() {
+    mkdir "$1"
+    cp "$keys_com" "$1/KEYS.COM"
+    [ -z "${eat_paragraphs:-}" ] || cp "$eat_com" "$1/EAT.COM"
+}
+
+# install_batch FILE COMMAND: the batch file of compare_with_hosted's DOSBox run, which runs
+# COMMAND from A: as it runs INSTALL, in the same environment and memory.
+install_batch() {
+    dos_lines "$1" '@echo off' 'D:' 'KEYS'
+    [ -z "${eat_paragraphs:-}" ] || printf 'EAT %s\r\n' "$eat_paragraphs" >>"$1"
+    printf '%s\r\n' 'SET COMSPEC=C:\COMMAND.COM' 'A:' "$2" 'D:' 'IF ERRORLEVEL 2 GOTO other' \
+        'IF ERRORLEVEL 1 GOTO one' ':other' 'echo other > ERRLVL.TXT' 'GOTO end' ':one' \
+        'echo one > ERRLVL.TXT' ':end' >>"$1"
+}
+
+# dosbox_free_at_install: sets hosted_free to the bytes of the largest free block INSTALL.EXE
+# finds once it has cut its memory block to its image, in the DOSBox run of
+# compare_with_hosted: FREEMEM.COM, under a name as long as INSTALL.EXE's, cuts its block to
+# the size the MZ header of $install_exe gives (the PSP, the load module and its extra
+# paragraphs) in the same batch file and reports what is left.
+dosbox_free_at_install() {
+    m=$run/free
+    mkdir "$m" "$m/a"
+    test_folder "$m/d"
+    : >"$m/d/KEYS.DAT"
+    cp "$freemem_com" "$m/a/FREEMEM.COM"
+    # shellcheck disable=SC2046
+    set -- $(od -An -v -tu2 -N12 "$install_exe")
+    [ "$1" = 23117 ] || { echo "FAIL: $install_exe is no MZ executable"; exit 1; }
+    last=$2
+    [ "$last" != 0 ] || last=512
+    paragraphs=$((16 + ((($3 - 1) * 512 + last) + 15) / 16 - $5 + $6))
+    install_batch "$m/d/RUN.BAT" "FREEMEM $paragraphs"
+    mkdir "$m/c"
+    dosbox_run 60 "$m/c" 'D:\RUN.BAT' -c "mount d \"$m/d\"" -c "mount a \"$m/a\" -t floppy" ||
+        { echo "FAIL: DOSBox did not end (FREEMEM)"; exit 1; }
+    [ -s "$m/a/FREE.BIN" ] || { echo "FAIL: FREEMEM.COM measured nothing"; exit 1; }
+    hosted_free=$(($(od -An -tu2 "$m/a/FREE.BIN") * 16))
+    echo "INSTALL.EXE starts with $hosted_free bytes free in DOSBox"
 }

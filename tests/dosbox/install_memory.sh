@@ -1,0 +1,120 @@
+#!/bin/sh
+# A plan of 2,200 plain entries (small files on one disk) installed by INSTALL.EXE in DOSBox
+# and by the hosted installer given the same free memory as INSTALL.EXE has at its start
+# (compare_with_hosted with free_as_dosbox): the same files on C:, the same screens at each
+# wait. Then, with EAT.COM keeping memory before INSTALL runs, the same runs short of memory:
+# the copy buffer smaller than whole, the copy buffer not to be had, the plan not fitting.
+#   install_memory.sh INSTALL.EXE KEYS.COM FREEMEM.COM EAT.COM HOSTED_INSTALL MKDIST CASE
+# CASE is "plan" (the whole memory) or "short" (the three short-memory runs).
+set -eu
+. "$(dirname "$0")/lib.sh"
+dosbox_or_skip
+install_exe=$1
+keys_com=$2
+freemem_com=$3
+eat_com=$4
+hosted=$5
+mkdist=$6
+case=$7
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-dosmemory.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+entries=2200
+
+mkdir "$tmp/src" "$tmp/c0"
+{
+    echo 'product "Many Files" 1.0'
+    echo 'disk "Many Files Disk 1" disk1'
+    i=0
+    while [ "$i" -lt "$entries" ]; do
+        name=$(printf 'F%04d.DAT' "$i")
+        printf 'file %s %d\r\n' "$name" "$i" >"$tmp/src/$name"
+        echo "file src/$name"
+        i=$((i + 1))
+    done
+} >"$tmp/manifest"
+"$mkdist" "$tmp/manifest" "$tmp/dist" >/dev/null
+dos_lines "$tmp/head.dat" '@DEFINEPROJECT' '  @NAME = "Many Files"' '  @VERSION = "1.0"' \
+    '  @OUTDRIVE = C' '  @SUBDIR = "MANY"' '  @REQUIRES @HARDDISK' '@ENDPROJECT' '@GETSUBDIR' \
+    '@PROMPT = " Install into directory: "' '@ENDSUBDIR'
+cat "$tmp/head.dat" "$tmp/dist/disks.dat" >"$tmp/dist/disk1/INSTALL.DAT"
+free_as_dosbox=1
+# The banner, the directory, the completion (or the fatal error's key).
+keys="enter enter enter"
+
+if [ "$case" = plan ]; then
+    compare_with_hosted
+    [ "$(find "$run/c/MANY" -type f | wc -l)" -eq "$entries" ] ||
+        { echo "FAIL: not every file was installed"; exit 1; }
+    grep -q "Installation complete." "$run/dos_screen.txt" ||
+        { echo "FAIL: the last screen is not the completion"; cat "$run/dos_screen.txt"; exit 1; }
+    echo "PASS"
+    exit 0
+fi
+
+# The points where the hosted run's memory runs out, found with the hosted installer alone;
+# DOSBox's INSTALL.EXE then gets, with EAT.COM, the free memory of a point between them.
+# hosted_end FREE: the last screen of the hosted run with FREE bytes.
+hosted_end() {
+    rm -rf "$tmp/probe" && mkdir "$tmp/probe"
+    "$hosted" --floppy "A=$tmp/dist/disk1@1.44M" --drive "C=$tmp/probe" --start 'A:\' \
+        --headless --set "free=$1" --type '{Enter}{Enter}{Enter}' 2>&1 >/dev/null |
+        grep -v '^install: ' || true
+}
+# lowest_free LOW HIGH TEXT: the least free memory, to a paragraph, whose last screen has none
+# of TEXT (an extended regular expression) and which LOW (showing it) and HIGH (not) bound.
+lowest_free() {
+    low=$1
+    high=$2
+    while [ $((high - low)) -gt 16 ]; do
+        mid=$(((low + high) / 32 * 16))
+        if hosted_end "$mid" | grep -Eq "$3"; then low=$mid; else high=$mid; fi
+    done
+    echo "$high"
+}
+plan_fits=$(lowest_free 65536 400000 'caller: get_')
+buffer_reached=$(lowest_free "$plan_fits" 400000 'caller: (get_|expand_init)')
+buffer_had=$(lowest_free "$buffer_reached" 400000 'caller: (get_|expand_init)|memory: init')
+echo "Hosted: the plan fits from $plan_fits bytes, the copy buffer is reached from" \
+    "$buffer_reached and had from $buffer_had"
+
+# INSTALL.EXE's free memory with nothing kept, and what EAT.COM's environment and arena headers
+# take beside the paragraphs it keeps.
+run=$tmp/measure
+rm -rf "$run" && mkdir "$run"
+dosbox_free_at_install
+whole=$hosted_free
+eat_paragraphs=64
+rm -rf "$run" && mkdir "$run"
+dosbox_free_at_install
+eat_overhead=$((whole - hosted_free - 64 * 16))
+# short_run FREE TEXT: INSTALL.EXE with about FREE bytes free, compared with the hosted run
+# given exactly what INSTALL.EXE has; the last screen must show TEXT.
+short_run() {
+    eat_paragraphs=$(((whole - $1 - eat_overhead) / 16))
+    echo "About $1 bytes free:"
+    compare_with_hosted
+    grep -q "$2" "$run/dos_screen.txt" ||
+        { echo "FAIL: the last screen does not show $2"; cat "$run/dos_screen.txt"; exit 1; }
+}
+# The plan and the decompressor fit; the copy buffer is a part of 64000 bytes.
+short_run $((buffer_had + 30000)) "Installation complete."
+# The plan and the decompressor fit, the copy buffer does not. A known difference of the
+# installer: its window records hold pointers, so that each takes 256 bytes of DOS memory on
+# the hosted build and 144 in INSTALL.EXE; with the windows made before the copy buffer,
+# INSTALL.EXE still has room for a buffer where the hosted run has none, and installs
+# everything. The case reports that, and fails on any other difference.
+if (short_run $(((buffer_reached + buffer_had) / 2)) "Unable to allocate memory: init") \
+    >"$tmp/buffer_case.txt" 2>&1; then
+    cat "$tmp/buffer_case.txt"
+elif [ "$(find "$run/c" -type f | wc -l)" -eq "$entries" ] && [ ! -d "$run/hostc/MANY" ] &&
+    grep -q "Unable to allocate memory: init" "$run/hosted.txt"; then
+    head -3 "$tmp/buffer_case.txt"
+    echo "KNOWN DIFFERENCE: INSTALL.EXE had a copy buffer and installed every file; the" \
+        "hosted run, its window records larger, had none"
+else
+    cat "$tmp/buffer_case.txt"
+    exit 1
+fi
+# The plan does not fit (INSTALL.EXE itself needs 64 KB free to start).
+short_run $(((65536 + plan_fits) / 2)) "caller: get_"
+echo "PASS"
