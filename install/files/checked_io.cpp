@@ -49,6 +49,12 @@ void s_write(char drive, const void* buffer, unsigned count, int handle) {
             wait_esc(error_win);
             terminate_install();
         }
+        // DOS ends a write short, with no error, when the disk is full; the
+        // free space it reports may still say otherwise (a quota, or space
+        // another program took).
+        if (n >= 0)
+            wputs(error_win, "Drive %c: is full; it reports %lu bytes free", drive,
+                  static_cast<unsigned long>(free));
         retry_abort(error_win);
     }
 }

@@ -425,3 +425,20 @@ TEST_F(CopyFaults, EveryFaultLeavesTargetsWholeAbsentOrRestored) {
 }
 
 } // namespace
+
+// A host that takes no more bytes while it still reports free space (a quota,
+// or space another program took): the question says the disk is full and what
+// it reports, and the Abort leaves no part of the target.
+TEST_F(CopyFaults, AWriteTheHostRefusesSaysTheDiskIsFull) {
+    a1.write("BIG.DAT", sample(40'000, 3));
+    op.on_poll = [armed = false](pc::Machine& m) mutable {
+        if (!armed)
+            m.refuse_host_writes_from(1);
+        armed = true;
+    };
+    run("@DEFINEDISK @LABEL = \"Disk 1\"\r\n@FILE BIG.DAT\r\n@ENDDISK\r\n");
+    EXPECT_TRUE(op.saw("Drive C: is full; it reports "));
+    EXPECT_TRUE(op.saw("Retry or Abort (R/A)?"));
+    EXPECT_FALSE(completed());
+    expect_targets({{"BIG.DAT", std::nullopt}, {"NEWFILE.$$$", std::nullopt}}, "refused");
+}

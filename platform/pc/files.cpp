@@ -419,6 +419,12 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         want = std::min<uint64_t>(want, room);
     }
 
+    // A host that refuses more bytes ends the write short, as DOS does on a
+    // full disk.
+    if (writes_refused_from_ > 0 && --writes_refused_from_ == 0) {
+        writes_refused_from_ = 1;
+        want = 0;
+    }
     while (done < want) {
         ssize_t n = ::write(f->fd, data + done, want - done);
         if (n < 0) {

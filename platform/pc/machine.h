@@ -147,6 +147,10 @@ class Machine {
     void fill_medium(char letter, uint32_t bytes_left);
     // The `count`-th host operation of that kind from now fails (1 = the next).
     void fail_host_op(HostOp op, int count);
+    // From the `count`-th write on (1 = the next) the host takes no more bytes,
+    // as when its disk or the user's quota is exhausted, while the free space
+    // it reports stays as it was.
+    void refuse_host_writes_from(int count) { writes_refused_from_ = count; }
     // A fault set by fail_host_op is still to come.
     bool host_fault_armed() const { return !faults_.empty(); }
     // The program is killed at the `count`-th host operation of any kind
@@ -340,7 +344,8 @@ class Machine {
     bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
     std::vector<std::string> medium_faults_;
-    int kill_countdown_ = 0; // 0: no kill armed
+    int kill_countdown_ = 0;      // 0: no kill armed
+    int writes_refused_from_ = 0; // 0: the host takes every write
     int kill_at_ = 0;
 };
 
