@@ -59,18 +59,30 @@ esac
 
 # The points where the hosted run's memory runs out, found with the hosted installer alone;
 # DOSBox's INSTALL.EXE then gets, with EAT.COM, the free memory of a point between them.
-# hosted_end FREE: the last screen of the hosted run with FREE bytes.
+# hosted_end FREE: the last screen of the hosted run with FREE bytes, and then a line
+# "files: N" with the number of files it installed.
 hosted_end() {
     rm -rf "$tmp/probe" && mkdir "$tmp/probe"
     "$hosted" --floppy "A=$tmp/dist/disk1@1.44M" --drive "C=$tmp/probe" --start 'A:\' \
         --headless --set "free=$1" --type '{Enter}{Enter}{Enter}' 2>&1 >/dev/null |
         grep -v '^install: ' || true
+    echo "files: $(find "$tmp/probe" -type f | wc -l)"
 }
-# lowest_free LOW TEXT STEP: the least free memory, to STEP bytes (a multiple of 16), whose
-# last screen has none of TEXT (an extended regular expression), above LOW (showing it). The
-# runs short of memory end early; a run with enough installs every file and is slow, so the
-# search climbs from LOW in doubling steps to the first run without TEXT, then halves the
-# last step.
+# lowest_between LOW HIGH TEXT STEP: the least free memory, to STEP bytes (a multiple of 16),
+# whose hosted run has none of TEXT (an extended regular expression) and which LOW (showing
+# it) and HIGH (not) bound.
+lowest_between() {
+    low=$1
+    high=$2
+    while [ $((high - low)) -gt "$4" ]; do
+        mid=$(((low + high) / 32 * 16))
+        if hosted_end "$mid" | grep -Eq "$3"; then low=$mid; else high=$mid; fi
+    done
+    echo "$high"
+}
+# lowest_free LOW TEXT STEP: the same above LOW alone. The runs short of memory end early; a
+# run with enough installs every file and is slow, so the search climbs from LOW in doubling
+# steps to the first run without TEXT, and then halves the last step.
 lowest_free() {
     low=$1
     step=$3
@@ -81,26 +93,28 @@ lowest_free() {
         step=$((step * 2))
         high=$((low + step))
     done
-    while [ $((high - low)) -gt "$3" ]; do
-        mid=$(((low + high) / 32 * 16))
-        if hosted_end "$mid" | grep -Eq "$2"; then low=$mid; else high=$mid; fi
-    done
-    echo "$high"
+    lowest_between "$low" "$high" "$2" "$3"
 }
 plan_text='caller: get_'
 reached_text='caller: (get_|expand_init)'
-had_text='caller: (get_|expand_init)|memory: init'
+# Without a copy buffer nothing is installed.
+unhad_text='^files: 0$'
 case $case in
 short_buffer)
     # The run only needs to be well above the point, by less than a whole buffer.
-    buffer_had=$(lowest_free 65536 "$had_text" 4096)
+    buffer_had=$(lowest_free 65536 "$unhad_text" 4096)
     echo "Hosted: the copy buffer is had from about $buffer_had bytes"
     ;;
 no_buffer)
     plan_fits=$(lowest_free 65536 "$plan_text" 1024)
     buffer_reached=$(lowest_free "$plan_fits" "$reached_text" 16)
-    buffer_had=$(lowest_free "$buffer_reached" "$had_text" 16)
-    echo "Hosted: the copy buffer is reached from $buffer_reached bytes and had from $buffer_had"
+    buffer_had=$(lowest_free "$buffer_reached" "$unhad_text" 16)
+    # Just above the point where the copy buffer is asked for, the memory left is too little
+    # for the screen's own records and the error screen itself fails; the run must show the
+    # installer's report of the missing buffer.
+    reported=$(lowest_between "$buffer_reached" "$buffer_had" 'Not enough memory: screen' 16)
+    echo "Hosted: the copy buffer is reached from $buffer_reached bytes, its lack reported" \
+        "from $reported, the buffer had from $buffer_had"
     ;;
 plan_too_big)
     plan_fits=$(lowest_free 65536 "$plan_text" 1024)
@@ -134,7 +148,7 @@ short_buffer)
     ;;
 no_buffer)
     # The plan and the decompressor fit, the copy buffer does not.
-    short_run $(((buffer_reached + buffer_had) / 2)) "Unable to allocate memory: init"
+    short_run $(((reported + buffer_had) / 2)) "Unable to allocate memory: init"
     ;;
 plan_too_big)
     # The plan does not fit (INSTALL.EXE itself needs 64 KB free to start).
