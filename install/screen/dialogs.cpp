@@ -44,10 +44,10 @@ void window_message(uint16_t handle, char* message, size_t size) {
     message[0] = '\0';
     const Window* w = handle == console_win ? nullptr : get_window(handle);
     for (int i = 0; w && i < w->line_count; ++i) {
-        const char* line = w->lines[i];
-        while (line && *line == ' ')
+        const char* line = window_line(*w, i);
+        while (*line == ' ')
             ++line;
-        if (!line || !*line)
+        if (!*line)
             continue;
         size_t line_length = std::strlen(line);
         while (line_length > 0 && line[line_length - 1] == ' ')
@@ -123,12 +123,14 @@ uint8_t input_box(const char* prompt, char* buffer, int width) {
         left = std::max(77 - width - 2, 3);
     w->left = static_cast<uint16_t>(left);
     w->right = static_cast<uint16_t>(std::min(left + width + 2, 77));
-    w->title = prompt;
+    if (!set_window_title(input_win, prompt))
+        screen_error("Not enough memory: screen.input_box");
     w->flags &= static_cast<uint16_t>(~Window::auto_size);
     show(input_win);
     uint8_t key = edit_line(w->top, w->left + 1, width, ' ', buffer, EDIT_FILENAME_NC, w->attr);
     take_down(input_win);
-    w->title = nullptr;
+    // Taking the title away needs no memory.
+    (void)set_window_title(input_win, nullptr);
     return key;
 }
 

@@ -89,7 +89,7 @@ TEST_F(DialogTest, InputBoxEditsUnderTheCursor) {
     EXPECT_EQ(w->top, 8);
     EXPECT_EQ(w->right, 77);
     EXPECT_EQ(w->left, 55);
-    EXPECT_EQ(w->title, nullptr);
+    EXPECT_EQ(window_title(*w), nullptr);
     EXPECT_EQ(page(), before_);
     EXPECT_EQ(machine().cursor_row(), 7);
     EXPECT_EQ(machine().cursor_col(), 70);

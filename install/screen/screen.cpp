@@ -72,12 +72,37 @@ Window* window_of(uint16_t handle) {
     return screen.windows[handle];
 }
 
-char* copy_text(const char* text, size_t minimum) {
-    size_t size = std::max(std::strlen(text) + 1, minimum);
-    char* copy = static_cast<char*>(dos_calloc(size, 1));
-    if (copy)
-        std::memcpy(copy, text, std::strlen(text) + 1);
-    return copy;
+size_t round_up_paragraph(size_t bytes) {
+    return (bytes + 15) / 16 * 16;
+}
+
+// A text block of `bytes` (rounded up to a paragraph, as DOS hands it out)
+// holding the first `keep` bytes of the window's; none when DOS has no room.
+char* new_text_block(const Window& w, size_t bytes, size_t keep) {
+    if (bytes > 0xFFF0)
+        return nullptr;
+    auto* block = static_cast<char*>(dos_calloc(round_up_paragraph(bytes), 1));
+    if (block && keep)
+        std::memcpy(block, w.text, keep);
+    return block;
+}
+
+void replace_text_block(Window& w, char* block, size_t bytes) {
+    dos_free(w.text);
+    w.text = block;
+    w.text_size = static_cast<uint16_t>(block ? round_up_paragraph(bytes) : 0);
+}
+
+// Room for `extra` more bytes at the end of the window's texts.
+bool make_text_room(Window& w, size_t extra) {
+    size_t need = w.text_used + extra;
+    if (need <= w.text_size)
+        return true;
+    char* block = new_text_block(w, need, w.text_used);
+    if (!block)
+        return false;
+    replace_text_block(w, block, need);
+    return true;
 }
 
 void write_cell(uint8_t ch, uint8_t attr) {
@@ -425,12 +450,8 @@ uint16_t set_window(int anchor_row, int anchor_col, uint8_t attr, int frame, int
     if (shadow & 1)
         w->flags |= Window::shadow;
     w->cursor_shape = cursor_off;
-    if (title) {
-        char* copy = copy_text(title, 1);
-        if (!copy)
-            screen_error("Not enough memory: screen.set_window 2");
-        w->title = copy;
-    }
+    if (!set_window_title(handle, title))
+        screen_error("Not enough memory: screen.set_window 2");
     return handle;
 }
 
@@ -456,10 +477,12 @@ void wputs(uint16_t handle, const char* format, ...) {
     Window* w = window_of(handle);
     if (!w || !(w->flags & Window::auto_size) || w->line_count >= Window::max_lines)
         return;
-    char* copy = copy_text(line, 2);
-    if (!copy)
+    size_t size = std::strlen(line) + 1;
+    if (!make_text_room(*w, size))
         screen_error("Not enough memory: screen.wputs");
-    w->lines[w->line_count++] = copy;
+    std::memcpy(w->text + w->text_used, line, size);
+    w->line_at[w->line_count++] = w->text_used;
+    w->text_used = static_cast<uint16_t>(w->text_used + size);
 }
 
 void wclear(uint16_t handle) {
@@ -472,12 +495,48 @@ void wclear(uint16_t handle) {
         scroll_up(0, w->top, w->left, w->bottom, w->right);
         return;
     }
-    for (int i = 0; i < w->line_count; ++i) {
-        dos_free(w->lines[i]);
-        w->lines[i] = nullptr;
-    }
     w->line_count = 0;
+    w->text_used = w->title_size;
+    if (w->text_used == 0) {
+        replace_text_block(*w, nullptr, 0);
+    } else if (w->text_size > round_up_paragraph(w->text_used)) {
+        // The title alone keeps a block of its own size; where DOS has no
+        // room for one, the larger block stays.
+        if (char* block = new_text_block(*w, w->text_used, w->text_used))
+            replace_text_block(*w, block, w->text_used);
+    }
     screen.text_attr = previous;
+}
+
+bool set_window_title(uint16_t handle, const char* title) {
+    Window* w = window_of(handle);
+    if (!w)
+        return true;
+    size_t old_title = w->title_size;
+    size_t new_title = title ? std::strlen(title) + 1 : 0;
+    size_t lines = w->text_used - old_title;
+    size_t total = new_title + lines;
+    if (total > 0xFFF0)
+        return false;
+    char* block = w->text;
+    if (total > w->text_size) {
+        block = new_text_block(*w, total, 0);
+        if (!block)
+            return false;
+    }
+    if (lines)
+        std::memmove(block + new_title, w->text + old_title, lines);
+    if (new_title)
+        std::memmove(block, title, new_title);
+    if (total == 0)
+        replace_text_block(*w, nullptr, 0);
+    else if (block != w->text)
+        replace_text_block(*w, block, total);
+    for (int i = 0; i < w->line_count; ++i)
+        w->line_at[i] = static_cast<uint16_t>(w->line_at[i] - old_title + new_title);
+    w->title_size = static_cast<uint16_t>(new_title);
+    w->text_used = static_cast<uint16_t>(total);
+    return true;
 }
 
 void put_window(uint16_t handle) {
@@ -489,9 +548,10 @@ void put_window(uint16_t handle) {
     if (w->flags & Window::auto_size) {
         if (w->line_count > 21)
             screen_error("Diagnostic Error: unterminated array, put_window");
-        int width = w->title ? static_cast<int>(std::strlen(w->title)) : 0;
+        const char* title = window_title(*w);
+        int width = title ? static_cast<int>(std::strlen(title)) : 0;
         for (int i = 0; i < w->line_count; ++i)
-            width = std::max(width, static_cast<int>(std::strlen(w->lines[i])));
+            width = std::max(width, static_cast<int>(std::strlen(window_line(*w, i))));
         left = std::max(w->anchor_col - width / 2, 1);
         right = left + width + 1;
         top = std::max(w->anchor_row - w->line_count / 2, 0);
@@ -530,15 +590,16 @@ void put_window(uint16_t handle) {
     wclear(handle);
     if (w->frame != 6)
         draw_box(top - 1, left - 1, bottom + 1, right + 1, w->frame, w->attr);
-    if (w->title) {
-        int length = static_cast<int>(std::strlen(w->title));
-        put_text(top - 1, std::max(left + (right - left - length) / 2, 0), w->title, w->attr);
+    if (const char* title = window_title(*w)) {
+        int length = static_cast<int>(std::strlen(title));
+        put_text(top - 1, std::max(left + (right - left - length) / 2, 0), title, w->attr);
     }
     int text_width = right - left;
     for (int i = 0; i < w->line_count; ++i) {
-        if (static_cast<int>(std::strlen(w->lines[i])) > text_width)
-            w->lines[i][text_width] = '\0';
-        put_text(top + i, left + 1, w->lines[i], w->attr);
+        char* line = w->text + w->line_at[i];
+        if (static_cast<int>(std::strlen(line)) > text_width)
+            line[text_width] = '\0';
+        put_text(top + i, left + 1, line, w->attr);
     }
 }
 

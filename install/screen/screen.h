@@ -14,7 +14,10 @@
 BiosRegs video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
 
 // A framed window that collects lines and is shown centred on its anchor.
-// Allocated zero-filled by set_window and never freed.
+// Allocated zero-filled by set_window and never freed. Its title and lines
+// are kept in one block of the DOS heap of their own, the title first; the
+// record holds no other pointer, so that it has one size in every build and
+// the PC model runs out of DOS memory where INSTALL.EXE does.
 struct Window {
     // Bits of `flags`.
     static constexpr uint16_t auto_size = 0x01; // sizes itself; wputs stores lines
@@ -23,16 +26,32 @@ struct Window {
 
     static constexpr int max_lines = 25;
 
+    union alignas(8) {
+        char* text;         // the title, then the lines; none while there are neither
+        uint64_t text_slot; // keeps the record's size the same in every build
+    };
     uint16_t top, left, bottom, right; // text rectangle inside the frame
     uint16_t anchor_row, anchor_col;   // the point a self-sizing window is centred on
     uint16_t flags;
-    uint8_t attr;          // frame, title, text and interior
-    uint16_t cursor_shape; // BIOS cursor shape while shown
-    uint16_t frame;        // draw_box style 0-5; 6 means no frame
-    const char* title;     // private copy, or none (the input box lends its prompt)
-    char* lines[max_lines];
+    uint16_t cursor_shape;       // BIOS cursor shape while shown
+    uint16_t frame;              // draw_box style 0-5; 6 means no frame
+    uint16_t text_size;          // bytes of the text block
+    uint16_t text_used;          // bytes of it in use: the title's and the lines'
+    uint16_t title_size;         // bytes of the title with its end, at the block's start; 0: none
+    uint16_t line_at[max_lines]; // where each line starts in the text block
+    uint8_t attr;                // frame, title, text and interior
     uint8_t line_count;
 };
+static_assert(sizeof(Window) == 88);
+
+// The window's title, or none.
+inline const char* window_title(const Window& w) {
+    return w.title_size ? w.text : nullptr;
+}
+// Line `i` (0 to line_count - 1) of the window.
+inline const char* window_line(const Window& w, int i) {
+    return w.text + w.line_at[i];
+}
 
 // Handle 0 is no window: wputs on it writes at the cursor.
 constexpr uint16_t console_win = 0;
@@ -63,6 +82,9 @@ void put_window(uint16_t handle);
 void wputs(uint16_t handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Clears a shown window's interior, or empties a hidden window's lines.
 void wclear(uint16_t handle);
+// Gives the window a copy of `title`, or none; the lines stay. False, with the
+// window unchanged, when DOS has no room for the copy.
+[[nodiscard]] bool set_window_title(uint16_t handle, const char* title);
 
 // --- Saving and restoring ----------------------------------------------------------
 

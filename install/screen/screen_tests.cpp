@@ -67,7 +67,7 @@ TEST_F(ScreenTest, InitNotesTheStartStateAndResetGivesItBack) {
     bios_int(0x10, r);
     screen_init();
     EXPECT_EQ(machine().video_mode(), 2);
-    EXPECT_EQ(get_window(error_win)->title, std::string(" ERROR "));
+    EXPECT_EQ(window_title(*get_window(error_win)), std::string(" ERROR "));
     set_cursor_shape(cursor_off);
     swap_attr(0x4F);
     set_viewport(5, 5, 10, 10);
@@ -352,7 +352,7 @@ TEST_F(ScreenTest, LongLinesAreCutInTheStoredCopy) {
     // to columns 2-77 and the line to 75 characters, in the window itself.
     EXPECT_EQ(w->left, 2);
     EXPECT_EQ(w->right, 77);
-    EXPECT_EQ(std::strlen(w->lines[0]), 75u);
+    EXPECT_EQ(std::strlen(window_line(*w, 0)), 75u);
     EXPECT_EQ(cells(15, 3, 75), std::string(75, 'L'));
     EXPECT_EQ(char_at(15, 78), 0xB3);
 }
@@ -363,8 +363,8 @@ TEST_F(ScreenTest, WputsStoresLinesOnlyInSelfSizingWindows) {
     wputs(verify_win, "%s=%c%d%u%lu", "x", 'c', -3, 4u, 5ul);
     Window* w = get_window(verify_win);
     ASSERT_EQ(w->line_count, 2);
-    EXPECT_STREQ(w->lines[0], " ");
-    EXPECT_STREQ(w->lines[1], "x=c-345");
+    EXPECT_STREQ(window_line(*w, 0), " ");
+    EXPECT_STREQ(window_line(*w, 1), "x=c-345");
     w->flags &= static_cast<uint16_t>(~Window::auto_size);
     wputs(verify_win, "dropped");
     EXPECT_EQ(w->line_count, 2);
@@ -372,6 +372,88 @@ TEST_F(ScreenTest, WputsStoresLinesOnlyInSelfSizingWindows) {
     wclear(verify_win);
     EXPECT_EQ(w->line_count, 0);
     EXPECT_EQ(get_attr(), 0x17);
+}
+
+// The DOS memory free, in paragraphs, as the largest block DOS would give.
+uint16_t free_paragraphs() {
+    uint16_t largest = 0;
+    (void)dos_allocate(0xFFFF, &largest);
+    return largest;
+}
+
+// A hidden window's lines give their DOS memory back when it is cleared; a
+// titled window keeps only its title.
+TEST_F(ScreenTest, ClearingAWindowGivesBackItsLinesMemory) {
+    struct Case {
+        uint16_t handle;
+        const char* title;
+        int lines;
+        int width;
+    };
+    const Case cases[] = {
+        {pause_win, nullptr, 1, 2},      {pause_win, nullptr, 25, 99},
+        {error_win, " ERROR ", 1, 40},   {error_win, " ERROR ", 25, 99},
+        {verify_win, " VERIFY ", 3, 15},
+    };
+    for (const Case& k : cases) {
+        start("386-vga");
+        uint16_t before = free_paragraphs();
+        std::string text(static_cast<size_t>(k.width), 'x');
+        for (int i = 0; i < k.lines; ++i)
+            wputs(k.handle, "%02d%s", i, text.c_str() + 2);
+        Window* w = get_window(k.handle);
+        ASSERT_EQ(w->line_count, k.lines);
+        EXPECT_STREQ(window_line(*w, k.lines - 1),
+                     (std::to_string(k.lines - 1 + 100).substr(1) + text.substr(2)).c_str());
+        EXPECT_LT(free_paragraphs(), before);
+        wclear(k.handle);
+        EXPECT_EQ(free_paragraphs(), before) << k.lines << " lines of " << k.width;
+        EXPECT_EQ(w->line_count, 0);
+        if (k.title)
+            EXPECT_STREQ(window_title(*w), k.title);
+        else
+            EXPECT_EQ(window_title(*w), nullptr);
+    }
+}
+
+TEST_F(ScreenTest, AWindowsTitleChangesAndItsLinesStay) {
+    start("386-vga");
+    uint16_t before = free_paragraphs();
+    wputs(pause_win, "first");
+    wputs(pause_win, "second");
+    Window* w = get_window(pause_win);
+    const char* titles[] = {" A LONGER TITLE THAN THE LINES ", " SHORT ", nullptr, " BACK "};
+    for (const char* title : titles) {
+        ASSERT_TRUE(set_window_title(pause_win, title));
+        if (title)
+            EXPECT_STREQ(window_title(*w), title);
+        else
+            EXPECT_EQ(window_title(*w), nullptr);
+        ASSERT_EQ(w->line_count, 2);
+        EXPECT_STREQ(window_line(*w, 0), "first");
+        EXPECT_STREQ(window_line(*w, 1), "second");
+    }
+    ASSERT_TRUE(set_window_title(pause_win, nullptr));
+    wclear(pause_win);
+    EXPECT_EQ(window_title(*get_window(alert_win)), std::string(" VERIFY "));
+    EXPECT_EQ(free_paragraphs(), before);
+}
+
+// With no DOS memory left the title cannot be copied: the window stays as it
+// was, and taking a title away still works.
+TEST_F(ScreenTest, AWindowTitleNeedsRoomInDosMemory) {
+    start("386-vga");
+    wputs(pause_win, "kept");
+    Window* w = get_window(pause_win);
+    uint16_t rest = 0;
+    ASSERT_EQ(dos_allocate(free_paragraphs(), &rest), 0);
+    EXPECT_FALSE(set_window_title(pause_win, " A TITLE TOO LONG FOR THE BLOCK "));
+    EXPECT_EQ(window_title(*w), nullptr);
+    ASSERT_EQ(w->line_count, 1);
+    EXPECT_STREQ(window_line(*w, 0), "kept");
+    EXPECT_STREQ(window_title(*get_window(error_win)), " ERROR ");
+    EXPECT_TRUE(set_window_title(error_win, nullptr));
+    EXPECT_EQ(window_title(*get_window(error_win)), nullptr);
 }
 
 TEST_F(ScreenTest, WputsOnTheConsoleWritesAtTheCursor) {

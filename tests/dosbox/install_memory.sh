@@ -2,10 +2,10 @@
 # A plan of 2,200 plain entries (small files on one disk) installed by INSTALL.EXE in DOSBox
 # and by the hosted installer given the same free memory as INSTALL.EXE has at its start
 # (compare_with_hosted with free_as_dosbox): the same files on C:, the same screens at each
-# wait. Then, with EAT.COM keeping memory before INSTALL runs, the same runs short of memory:
-# the copy buffer smaller than whole, the copy buffer not to be had, the plan not fitting.
+# wait. Or, with EAT.COM keeping memory before INSTALL runs, the same run short of memory.
 #   install_memory.sh INSTALL.EXE KEYS.COM FREEMEM.COM EAT.COM HOSTED_INSTALL MKDIST CASE
-# CASE is "plan" (the whole memory) or "short" (the three short-memory runs).
+# CASE is "plan" (the whole memory), "short_buffer" (the copy buffer smaller than whole),
+# "no_buffer" (the copy buffer not to be had) or "plan_too_big" (the plan not fitting).
 set -eu
 . "$(dirname "$0")/lib.sh"
 dosbox_or_skip
@@ -51,31 +51,76 @@ if [ "$case" = plan ]; then
     exit 0
 fi
 
+case $case in short_buffer | no_buffer | plan_too_big) ;; *)
+    echo "install_memory.sh: unknown case $case" >&2
+    exit 2
+    ;;
+esac
+
 # The points where the hosted run's memory runs out, found with the hosted installer alone;
 # DOSBox's INSTALL.EXE then gets, with EAT.COM, the free memory of a point between them.
-# hosted_end FREE: the last screen of the hosted run with FREE bytes.
+# hosted_end FREE: the last screen of the hosted run with FREE bytes, and then a line
+# "files: N" with the number of files it installed.
 hosted_end() {
     rm -rf "$tmp/probe" && mkdir "$tmp/probe"
     "$hosted" --floppy "A=$tmp/dist/disk1@1.44M" --drive "C=$tmp/probe" --start 'A:\' \
         --headless --set "free=$1" --type '{Enter}{Enter}{Enter}' 2>&1 >/dev/null |
         grep -v '^install: ' || true
+    echo "files: $(find "$tmp/probe" -type f | wc -l)"
 }
-# lowest_free LOW HIGH TEXT: the least free memory, to a paragraph, whose last screen has none
-# of TEXT (an extended regular expression) and which LOW (showing it) and HIGH (not) bound.
-lowest_free() {
+# lowest_between LOW HIGH TEXT STEP: the least free memory, to STEP bytes (a multiple of 16),
+# whose hosted run has none of TEXT (an extended regular expression) and which LOW (showing
+# it) and HIGH (not) bound.
+lowest_between() {
     low=$1
     high=$2
-    while [ $((high - low)) -gt 16 ]; do
+    while [ $((high - low)) -gt "$4" ]; do
         mid=$(((low + high) / 32 * 16))
         if hosted_end "$mid" | grep -Eq "$3"; then low=$mid; else high=$mid; fi
     done
     echo "$high"
 }
-plan_fits=$(lowest_free 65536 400000 'caller: get_')
-buffer_reached=$(lowest_free "$plan_fits" 400000 'caller: (get_|expand_init)')
-buffer_had=$(lowest_free "$buffer_reached" 400000 'caller: (get_|expand_init)|memory: init')
-echo "Hosted: the plan fits from $plan_fits bytes, the copy buffer is reached from" \
-    "$buffer_reached and had from $buffer_had"
+# lowest_free LOW TEXT STEP: the same above LOW alone. The runs short of memory end early; a
+# run with enough installs every file and is slow, so the search climbs from LOW in doubling
+# steps to the first run without TEXT, and then halves the last step.
+lowest_free() {
+    low=$1
+    step=$3
+    high=$((low + step))
+    while hosted_end "$high" | grep -Eq "$2"; do
+        [ "$high" -lt 655360 ] || { echo "FAIL: every hosted run shows $2" >&2; return 1; }
+        low=$high
+        step=$((step * 2))
+        high=$((low + step))
+    done
+    lowest_between "$low" "$high" "$2" "$3"
+}
+plan_text='caller: get_'
+reached_text='caller: (get_|expand_init)'
+# Without a copy buffer nothing is installed.
+unhad_text='^files: 0$'
+case $case in
+short_buffer)
+    # The run only needs to be well above the point, by less than a whole buffer.
+    buffer_had=$(lowest_free 65536 "$unhad_text" 4096)
+    echo "Hosted: the copy buffer is had from about $buffer_had bytes"
+    ;;
+no_buffer)
+    plan_fits=$(lowest_free 65536 "$plan_text" 1024)
+    buffer_reached=$(lowest_free "$plan_fits" "$reached_text" 16)
+    buffer_had=$(lowest_free "$buffer_reached" "$unhad_text" 16)
+    # Just above the point where the copy buffer is asked for, the memory left is too little
+    # for the screen's own records and the error screen itself fails; the run must show the
+    # installer's report of the missing buffer.
+    reported=$(lowest_between "$buffer_reached" "$buffer_had" 'Not enough memory: screen' 16)
+    echo "Hosted: the copy buffer is reached from $buffer_reached bytes, its lack reported" \
+        "from $reported, the buffer had from $buffer_had"
+    ;;
+plan_too_big)
+    plan_fits=$(lowest_free 65536 "$plan_text" 1024)
+    echo "Hosted: the plan fits from about $plan_fits bytes"
+    ;;
+esac
 
 # INSTALL.EXE's free memory with nothing kept, and what EAT.COM's environment and arena headers
 # take beside the paragraphs it keeps.
@@ -96,25 +141,18 @@ short_run() {
     grep -q "$2" "$run/dos_screen.txt" ||
         { echo "FAIL: the last screen does not show $2"; cat "$run/dos_screen.txt"; exit 1; }
 }
-# The plan and the decompressor fit; the copy buffer is a part of 64000 bytes.
-short_run $((buffer_had + 30000)) "Installation complete."
-# The plan and the decompressor fit, the copy buffer does not. A known difference of the
-# installer: its window records hold pointers, so that each takes 256 bytes of DOS memory on
-# the hosted build and 144 in INSTALL.EXE; with the windows made before the copy buffer,
-# INSTALL.EXE still has room for a buffer where the hosted run has none, and installs
-# everything. The case reports that, and fails on any other difference.
-if (short_run $(((buffer_reached + buffer_had) / 2)) "Unable to allocate memory: init") \
-    >"$tmp/buffer_case.txt" 2>&1; then
-    cat "$tmp/buffer_case.txt"
-elif [ "$(find "$run/c" -type f | wc -l)" -eq "$entries" ] && [ ! -d "$run/hostc/MANY" ] &&
-    grep -q "Unable to allocate memory: init" "$run/hosted.txt"; then
-    head -3 "$tmp/buffer_case.txt"
-    echo "KNOWN DIFFERENCE: INSTALL.EXE had a copy buffer and installed every file; the" \
-        "hosted run, its window records larger, had none"
-else
-    cat "$tmp/buffer_case.txt"
-    exit 1
-fi
-# The plan does not fit (INSTALL.EXE itself needs 64 KB free to start).
-short_run $(((65536 + plan_fits) / 2)) "caller: get_"
+case $case in
+short_buffer)
+    # The plan and the decompressor fit; the copy buffer is a part of 64000 bytes.
+    short_run $((buffer_had + 30000)) "Installation complete."
+    ;;
+no_buffer)
+    # The plan and the decompressor fit, the copy buffer does not.
+    short_run $(((reported + buffer_had) / 2)) "Unable to allocate memory: init"
+    ;;
+plan_too_big)
+    # The plan does not fit (INSTALL.EXE itself needs 64 KB free to start).
+    short_run $(((65536 + plan_fits) / 2)) "caller: get_"
+    ;;
+esac
 echo "PASS"
