@@ -1,6 +1,6 @@
 #!/bin/sh
-# A plan of 2,200 plain entries (small files on one disk) installed by INSTALL.EXE in DOSBox
-# and by the hosted installer given the same free memory as INSTALL.EXE has at its start
+# A plan of 2,200 plain entries (1,000 for the short copy buffer; small files on one disk)
+# installed by INSTALL.EXE in DOSBox and by the hosted installer given the same free memory as INSTALL.EXE has at its start
 # (compare_with_hosted with free_as_dosbox): the same files on C:, the same screens at each
 # wait. Or, with EAT.COM keeping memory before INSTALL runs, the same run short of memory.
 #   install_memory.sh INSTALL.EXE KEYS.COM FREEMEM.COM EAT.COM HOSTED_INSTALL MKDIST CASE
@@ -18,7 +18,10 @@ mkdist=$6
 case=$7
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-dosmemory.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+# The plan that does not fit needs one larger than the 64 KB INSTALL.EXE must have free to
+# start; the short copy buffer needs no more than a plan that fits, and installs faster.
 entries=2200
+[ "$case" != short_buffer ] || entries=1000
 
 mkdir "$tmp/src" "$tmp/c0"
 {
