@@ -2,7 +2,8 @@
 # A plan of 2,200 plain entries (1,000 for the short copy buffer; small files on one disk)
 # installed by INSTALL.EXE in DOSBox and by the hosted installer given the same free memory
 # as INSTALL.EXE has at its start (compare_with_hosted with free_as_dosbox): the same files
-# on C:, the same screens at each wait. Or, with EAT.COM keeping memory before INSTALL runs, the same run short of memory.
+# on C:, the same screens at each wait. Or, with EAT.COM keeping memory before INSTALL runs,
+# the same run short of memory.
 #   install_memory.sh INSTALL.EXE KEYS.COM FREEMEM.COM EAT.COM HOSTED_INSTALL MKDIST CASE
 # CASE is "plan" (the whole memory), "short_buffer" (the copy buffer smaller than whole),
 # "no_buffer" (the copy buffer not to be had) or "plan_too_big" (the plan not fitting).
