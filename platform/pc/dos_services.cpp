@@ -169,13 +169,15 @@ void far_poke(uint16_t segment, uint16_t offset, uint8_t value) {
 }
 void far_read(uint16_t segment, uint16_t offset, void* buffer, size_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
+    const pc::Machine& machine = m();
     for (size_t i = 0; i < count; ++i)
-        out[i] = m().peek(segment, static_cast<uint16_t>(offset + i));
+        out[i] = machine.peek(segment, static_cast<uint16_t>(offset + i));
 }
 void far_write(uint16_t segment, uint16_t offset, const void* buffer, size_t count) {
     const auto* in = static_cast<const uint8_t*>(buffer);
+    pc::Machine& machine = m();
     for (size_t i = 0; i < count; ++i)
-        m().poke(segment, static_cast<uint16_t>(offset + i), in[i]);
+        machine.poke(segment, static_cast<uint16_t>(offset + i), in[i]);
 }
 uint8_t port_in(uint16_t port) {
     return m().port_in(port);
