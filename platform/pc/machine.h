@@ -231,7 +231,10 @@ class Machine {
     struct Resolved;
 
     // Paths.
-    bool resolve(const std::string& dos_path, Resolved& out, bool for_write);
+    // `beside`: a path resolved before in the same call, whose folder is
+    // taken again without a second look when `dos_path` names the same one.
+    bool resolve(const std::string& dos_path, Resolved& out, bool for_write,
+                 const Resolved* beside = nullptr);
     bool critical(int drive, uint8_t code);
     bool medium_ready(int drive, bool for_write);
     bool handle_medium_ready(const OpenFile& file, bool for_write);
