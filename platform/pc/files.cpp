@@ -117,14 +117,14 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write,
     }
     std::string last = components.back();
     components.pop_back();
-    r.asked = components;
+    r.asked = std::move(components);
     if (beside && beside->drive == r.drive && beside->parent_folder && beside->asked == r.asked) {
         // Nothing has changed since that look within this call.
         r.parent = beside->parent;
         r.parent_folder = beside->parent_folder;
         r.parent_now = beside->parent_now;
     } else {
-        r.parent = components;
+        r.parent = r.asked;
         r.parent_folder = d.folders.open(names_, d.root_fd, r.parent, &r.parent_now);
     }
     if (!r.parent_folder)

@@ -218,6 +218,10 @@ class Machine {
     void bios_int(uint8_t interrupt, BiosRegs& regs);
     uint8_t peek(uint16_t segment, uint16_t offset) const;
     void poke(uint16_t segment, uint16_t offset, uint8_t value);
+    // `count` bytes from segment:offset on, the offset wrapping at 64 KB as
+    // byte by byte.
+    void peek_block(uint16_t segment, uint16_t offset, uint8_t* out, size_t count) const;
+    void poke_block(uint16_t segment, uint16_t offset, const uint8_t* in, size_t count);
     uint8_t port_in(uint16_t port);
     void port_out(uint16_t port, uint8_t value);
     uint16_t flags_roundtrip(uint16_t flags) const;
