@@ -638,6 +638,14 @@ int main(int argc, char** argv) {
             lzw_rows();
         if (only.empty() || only == "install")
             install_rows(root);
+        // One install of COUNT files of SIZE bytes and nothing else, to be
+        // looked at under a profiler: once COUNT SIZE.
+        if (only == "once" && argc > 3) {
+            const Bytes data = mixed(16 * mib);
+            Distribution d =
+                make_distribution(root / "once", std::stoul(argv[2]), std::stoul(argv[3]), data);
+            run_installer(d);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "speed_bench: %s\n", e.what());
         fs::remove_all(root);

@@ -361,11 +361,57 @@ int tty_putc(int ch) {
     return ch;
 }
 
+namespace {
+
+// Whether tty_putc gives `ch` a meaning of its own rather than a cell.
+constexpr bool tty_control(char ch) {
+    return ch == '\b' || ch == 0x03 || ch == '\f' || ch == '\t' || ch == '\r' || ch == '\n';
+}
+
+// Puts the plain characters at the start of `text` that tty_putc would
+// write on the cursor's row without a scroll: their cells go to the text
+// buffer in one write and the cursor after them, as character by character.
+// The number put, 0 where the first needs tty_putc.
+size_t tty_put_run(const char* text) {
+    ScreenState& screen = ui().screen;
+    int row = 0, col = 0;
+    get_cursor(&row, &col);
+    if (col < screen.view_left) {
+        col = screen.view_left;
+    } else if (col > screen.view_right) {
+        col = screen.view_left;
+        ++row;
+    }
+    // On the bottom row the last column scrolls first.
+    int room = row < screen.view_bottom    ? screen.view_right - col + 1
+               : row == screen.view_bottom ? screen.view_right - col
+                                           : 0;
+    uint8_t cells[81 * 2];
+    size_t count = 0;
+    const size_t most = static_cast<size_t>(std::max(room, 0));
+    for (; count < most && text[count] && !tty_control(text[count]); ++count) {
+        cells[count * 2] = static_cast<uint8_t>(text[count]);
+        cells[count * 2 + 1] = screen.text_attr;
+    }
+    if (count == 0)
+        return 0;
+    memory_to_video(static_cast<uint16_t>(row_offset(row) + col * 2), cells, count * 2);
+    set_cursor(row, col + static_cast<int>(count));
+    return count;
+}
+
+} // namespace
+
 void tty_puts(const char* text) {
-    for (; *text; ++text) {
+    while (*text) {
+        if (size_t put = tty_put_run(text)) {
+            text += put;
+            continue;
+        }
         tty_putc(static_cast<uint8_t>(*text));
         if (*text == '\n')
             tty_putc('\r');
+        ++text;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "install/screen/screen_test_fixture.h"
 
 #include <cstring>
+#include <functional>
+#include <tuple>
 
 using screen_test::ScreenTest;
 
@@ -558,6 +560,53 @@ TEST_F(ScreenTest, TheBottomRowScrollsBeforeItsLastColumn) {
     tty_puts("x\ny");
     EXPECT_EQ(char_at(3, 15), 'x');
     EXPECT_EQ(char_at(4, 10), 'y');
+}
+
+// tty_puts writes a run of plain characters in one go; the screen and the
+// cursor come out as from tty_putc character by character, with a carriage
+// return after each line feed.
+TEST_F(ScreenTest, TeletypeStringsAreTheirCharactersOneByOne) {
+    struct Case {
+        int top, left, bottom, right; // the viewport
+        int row, col;                 // the cursor before
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, 24, 79, 3, 0, "Copying         F0001.DAT\n"},
+        {0, 0, 24, 79, 24, 0, "on the bottom row\nand the next"},
+        {0, 0, 24, 79, 24, 70, "to the last column and past it"},
+        {0, 0, 24, 79, 10, 70, "past the right edge above the bottom"},
+        {3, 10, 6, 20, 4, 2, "left of the viewport"},
+        {3, 10, 6, 20, 4, 25, "right of it"},
+        {3, 10, 6, 20, 5, 18, "ab\ncd\tef\bg\rh"},
+        {3, 10, 6, 20, 6, 19, "xy"},
+        {3, 10, 6, 20, 9, 15, "below the viewport"},
+        {3, 10, 6, 20, 1, 12, "above the viewport, in its columns"},
+        {3, 10, 6, 20, 6, 12, "a\x03b\fc\x01d"},
+        {0, 0, 24, 79, 30, 200, "a cursor parked off the screen"},
+        {0, 0, 24, 79, 5, 5, ""},
+    };
+    start("386-vga");
+    for (const Case& k : cases) {
+        auto run = [&](const std::function<void()>& write) {
+            set_viewport(0, 0, 24, 79);
+            fill_background();
+            swap_attr(0x4F);
+            set_viewport(k.top, k.left, k.bottom, k.right);
+            set_cursor(k.row, k.col);
+            write();
+            return std::make_tuple(page(), machine().cursor_row(), machine().cursor_col());
+        };
+        auto whole = run([&] { tty_puts(k.text); });
+        auto one_by_one = run([&] {
+            for (const char* p = k.text; *p; ++p) {
+                tty_putc(static_cast<uint8_t>(*p));
+                if (*p == '\n')
+                    tty_putc('\r');
+            }
+        });
+        EXPECT_EQ(whole, one_by_one) << k.text;
+    }
 }
 
 TEST_F(ScreenTest, ExtendedKeysComeInTwoCodes) {

@@ -2,6 +2,7 @@
 // the probes look for, and the processor's flags.
 #include "platform/pc/machine_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -80,6 +81,41 @@ void Machine::poke(uint16_t segment, uint16_t offset, uint8_t value) {
     const uint32_t at = (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
     memory_[at] = value;
     poked_pages_.set(at / memory_page_bytes);
+}
+
+namespace {
+
+// The bytes from linear address `at` up to the next wrap of the offset or
+// of the megabyte, at most `count`.
+size_t unwrapped(uint32_t at, uint16_t offset, size_t count) {
+    return std::min({count, size_t{0x10000} - offset, size_t{0x100000} - at});
+}
+
+} // namespace
+
+void Machine::peek_block(uint16_t segment, uint16_t offset, uint8_t* out, size_t count) const {
+    while (count > 0) {
+        const uint32_t at = (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
+        const size_t n = unwrapped(at, offset, count);
+        std::memcpy(out, &memory_[at], n);
+        out += n;
+        count -= n;
+        offset = static_cast<uint16_t>(offset + n);
+    }
+}
+
+void Machine::poke_block(uint16_t segment, uint16_t offset, const uint8_t* in, size_t count) {
+    while (count > 0) {
+        const uint32_t at = (static_cast<uint32_t>(segment) * 16 + offset) & 0xFFFFF;
+        const size_t n = unwrapped(at, offset, count);
+        std::memcpy(&memory_[at], in, n);
+        for (uint32_t page = at / memory_page_bytes; page <= (at + n - 1) / memory_page_bytes;
+             ++page)
+            poked_pages_.set(page);
+        in += n;
+        count -= n;
+        offset = static_cast<uint16_t>(offset + n);
+    }
 }
 
 void Machine::clear_written_memory() {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 using testing_support::TempDir;
 
@@ -41,6 +42,45 @@ int cpu_by_flags(pc::Machine& m) {
     if ((m.flags_roundtrip(0xF000) & 0xF000) == 0)
         return 286;
     return 386;
+}
+
+// Far reads and writes of blocks are their bytes one by one, the offset
+// wrapping at 64 KB and the address at the megabyte.
+TEST(PcMemory, FarBlocksAreTheirBytesOneByOne) {
+    struct Case {
+        uint16_t segment, offset;
+        size_t count;
+    };
+    const Case cases[] = {
+        {0x2000, 0x0FF0, 0x40}, // across a 4 KB page
+        {0x1000, 0xFFF0, 0x40}, // the offset wraps within the segment
+        {0xFFFF, 0xFFF8, 0x40}, // the offset wraps, then the megabyte
+        {0xF800, 0x7FF0, 0x20}, // the megabyte's end
+        {0xB800, 0x0000, 4000}, // a text page
+        {0x0000, 0x0000, 0},
+    };
+    for (const Case& k : cases) {
+        pc::Machine by_block, by_byte;
+        std::vector<uint8_t> in(k.count);
+        for (size_t i = 0; i < k.count; ++i)
+            in[i] = static_cast<uint8_t>(i * 7 + 1);
+        pc::bind(&by_block);
+        far_write(k.segment, k.offset, in.data(), in.size());
+        std::vector<uint8_t> out(k.count + 1, 0xEE);
+        far_read(k.segment, k.offset, out.data(), k.count);
+        EXPECT_EQ(out.back(), 0xEE);
+        out.pop_back();
+        EXPECT_EQ(out, in) << k.segment << ":" << k.offset;
+        pc::bind(&by_byte);
+        for (size_t i = 0; i < k.count; ++i)
+            far_poke(k.segment, static_cast<uint16_t>(k.offset + i), in[i]);
+        pc::bind(nullptr);
+        bool same = true;
+        for (uint32_t at = 0; at < 0x100000 && same; ++at)
+            same = by_block.peek(static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15)) ==
+                   by_byte.peek(static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 15));
+        EXPECT_TRUE(same) << k.segment << ":" << k.offset;
+    }
 }
 
 TEST(PcBios, ProfilesGiveTheProbesTheirFacts) {

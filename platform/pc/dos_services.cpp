@@ -168,14 +168,10 @@ void far_poke(uint16_t segment, uint16_t offset, uint8_t value) {
     m().poke(segment, offset, value);
 }
 void far_read(uint16_t segment, uint16_t offset, void* buffer, size_t count) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < count; ++i)
-        out[i] = m().peek(segment, static_cast<uint16_t>(offset + i));
+    m().peek_block(segment, offset, static_cast<uint8_t*>(buffer), count);
 }
 void far_write(uint16_t segment, uint16_t offset, const void* buffer, size_t count) {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    for (size_t i = 0; i < count; ++i)
-        m().poke(segment, static_cast<uint16_t>(offset + i), in[i]);
+    m().poke_block(segment, offset, static_cast<const uint8_t*>(buffer), count);
 }
 uint8_t port_in(uint16_t port) {
     return m().port_in(port);

@@ -93,7 +93,8 @@ std::string to_crlf(const char* data, unsigned count) {
 
 // --- Paths ---------------------------------------------------------------------------
 
-bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) {
+bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write,
+                      const Resolved* beside) {
     std::string rest;
     r.drive = parse_drive(dos_path, current_drive_, rest);
     if (r.drive < 0 || !drives_[r.drive])
@@ -116,8 +117,16 @@ bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write) 
     }
     std::string last = components.back();
     components.pop_back();
-    r.parent = components;
-    r.parent_folder = d.folders.open(names_, d.root_fd, r.parent, &r.parent_now);
+    r.asked = std::move(components);
+    if (beside && beside->drive == r.drive && beside->parent_folder && beside->asked == r.asked) {
+        // Nothing has changed since that look within this call.
+        r.parent = beside->parent;
+        r.parent_folder = beside->parent_folder;
+        r.parent_now = beside->parent_now;
+    } else {
+        r.parent = r.asked;
+        r.parent_folder = d.folders.open(names_, d.root_fd, r.parent, &r.parent_now);
+    }
     if (!r.parent_folder)
         return false;
     r.parent_fd = r.parent_folder->fd;
@@ -196,6 +205,8 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
             ::close(f->fd);
             return -1;
         }
+        f->opened_time_known = true;
+        f->opened_time = st.st_mtime;
     }
     return new_handle(std::move(f));
 }
@@ -389,6 +400,7 @@ int Machine::write(int handle, const void* buffer, unsigned count) {
         return critical(f->drive, general_failure) ? 0 : -1;
     drop_read_ahead(*f);
     f->time_set = false;
+    f->opened_time_known = false;
 
     const char* data = static_cast<const char*>(buffer);
     std::string translated;
@@ -484,6 +496,7 @@ int Machine::truncate(int handle) {
     if (host_fault(HostOp::Write))
         return critical(f->drive, general_failure) ? 0 : -1;
     drop_read_ahead(*f);
+    f->opened_time_known = false;
     if (f->on_image)
         return image_truncate(*f);
     off_t position = lseek(f->fd, 0, SEEK_CUR);
@@ -545,7 +558,7 @@ int Machine::rename(const std::string& from, const std::string& to) {
     Resolved a, b;
     if (!resolve(from, a, true) || !a.exists || a.name.empty() || a.device != hostfs::Device::None)
         return -1;
-    if (!resolve(to, b, true) || b.exists || b.name.empty() || b.device != hostfs::Device::None)
+    if (!resolve(to, b, true, &a) || b.exists || b.name.empty() || b.device != hostfs::Device::None)
         return -1;
     if (a.drive != b.drive)
         return -1; // not the same device
@@ -644,7 +657,9 @@ int64_t Machine::get_ftime(int handle) {
     if (f->time_set)
         return static_cast<int64_t>(f->date) << 16 | f->time;
     struct stat st {};
-    if (fstat(f->fd, &st) != 0)
+    if (f->opened_time_known)
+        st.st_mtime = f->opened_time;
+    else if (fstat(f->fd, &st) != 0)
         return -1;
     uint16_t date = 0, time = 0;
     hostfs::to_dos_time(st.st_mtime, date, time);

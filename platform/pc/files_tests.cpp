@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -243,6 +245,38 @@ TEST_F(PcFiles, DateAndTimeWordsReachTheHostFile) {
     h = dos_open("C:\\STAMP.DAT", DOS_READ, DOS_BINARY);
     EXPECT_EQ(dos_get_ftime(h), (int64_t{date} << 16) | time);
     best_effort(dos_close(h));
+}
+
+// The time of an open file is the one its open found, as DOS keeps the
+// directory entry's, until the handle writes; then it is the file's own.
+TEST_F(PcFiles, TheTimeOfAnOpenFileIsTheOneItsOpenFound) {
+    c.write("KEPT.DAT", "k");
+    const std::string host = (c.path() / "KEPT.DAT").string();
+    auto set_host_time = [&](std::time_t t) {
+        timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    };
+    auto dos_words = [](std::time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return int64_t{(tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday} << 16 |
+               (tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    };
+    const std::time_t first = 700000000, later = 800000000;
+    set_host_time(first);
+    int reader = dos_open("C:\\KEPT.DAT", DOS_READ, DOS_BINARY);
+    int writer = dos_open("C:\\KEPT.DAT", DOS_READWRITE, DOS_BINARY);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    set_host_time(later);
+    EXPECT_EQ(dos_get_ftime(reader), dos_words(first));
+    EXPECT_EQ(dos_get_ftime(writer), dos_words(first));
+    ASSERT_EQ(dos_write(writer, "w", 1), 1);
+    set_host_time(later);
+    EXPECT_EQ(dos_get_ftime(writer), dos_words(later));
+    EXPECT_EQ(dos_get_ftime(reader), dos_words(first));
+    best_effort(dos_close(writer));
+    best_effort(dos_close(reader));
 }
 
 TEST_F(PcFiles, DisketteFiguresAndShortWritesWhenFull) {

@@ -222,6 +222,10 @@ class Machine {
     void bios_int(uint8_t interrupt, BiosRegs& regs);
     uint8_t peek(uint16_t segment, uint16_t offset) const;
     void poke(uint16_t segment, uint16_t offset, uint8_t value);
+    // `count` bytes from segment:offset on, the offset wrapping at 64 KB as
+    // byte by byte.
+    void peek_block(uint16_t segment, uint16_t offset, uint8_t* out, size_t count) const;
+    void poke_block(uint16_t segment, uint16_t offset, const uint8_t* in, size_t count);
     uint8_t port_in(uint16_t port);
     void port_out(uint16_t port, uint8_t value);
     uint16_t flags_roundtrip(uint16_t flags) const;
@@ -235,7 +239,10 @@ class Machine {
     struct Resolved;
 
     // Paths.
-    bool resolve(const std::string& dos_path, Resolved& out, bool for_write);
+    // `beside`: a path resolved before in the same call, whose folder is
+    // taken again without a second look when `dos_path` names the same one.
+    bool resolve(const std::string& dos_path, Resolved& out, bool for_write,
+                 const Resolved* beside = nullptr);
     bool critical(int drive, uint8_t code);
     bool medium_ready(int drive, bool for_write);
     bool handle_medium_ready(const OpenFile& file, bool for_write);

@@ -4,6 +4,7 @@
 #include "platform/pc/hostfs.h"
 #include "platform/pc/machine.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct Machine::OpenFile {
     size_t ahead_pos = 0;        // the next of them
     bool time_set = false;       // set_ftime waits for the close
     uint16_t date = 0, time = 0; // what it set
+    // The file's time as open found it, kept while nothing is written
+    // through the handle, as DOS keeps the directory entry's.
+    bool opened_time_known = false;
+    std::time_t opened_time = 0;
     // A file on an image: its directory entry, kept current, and the position.
     bool on_image = false;
     fat::Entry entry;
@@ -35,6 +40,7 @@ struct Machine::Resolved {
     int drive = 0;
     hostfs::Device device = hostfs::Device::None;
     std::vector<std::string> parent;    // real-case names of the folders
+    std::vector<std::string> asked;     // the same as the path gave them
     hostfs::FolderHandle parent_folder; // the folder that holds `name`, held open
     int parent_fd = -1;                 // its fd
     struct stat parent_now {};          // its stat as the lookup took it (st_ino 0: none)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -73,6 +75,10 @@ TEST(PcRestart, LeavesEveryByteOfMemoryAsInANewMachine) {
     for (uint16_t segment : {0x0000, 0x0040, 0x0150, 0xA000, 0xB000, 0xB800, 0xCC00, 0xF000})
         for (uint16_t offset : {0x0000, 0x0087, 0x0FA0, 0x7FFF, 0xFFF0})
             far_poke(segment, offset, 0xA5);
+    // Blocks across a page, across the offset's wrap and the megabyte's.
+    const std::vector<uint8_t> block(0x40, 0x5A);
+    far_write(0x2000, 0x0FF0, block.data(), block.size());
+    far_write(0xFFFF, 0xFFF8, block.data(), block.size());
     used.put_cells(24, 70, "end", 0x4E);
     BiosRegs regs{};
     regs.ax = 0x0013; // a graphics mode, memory not cleared first
