@@ -263,8 +263,8 @@ Status Volume::check_entry(const Entry& e) {
     return Status::Ok;
 }
 
-Status Volume::list(uint32_t directory, std::vector<Entry>& out) {
-    out.clear();
+Status Volume::live_entries(uint32_t directory,
+                            const std::function<bool(uint32_t offset, uint32_t index)>& visit) {
     std::vector<uint32_t> offsets;
     if (Status s = slots(directory, offsets); s != Status::Ok)
         return s;
@@ -274,30 +274,35 @@ Status Volume::list(uint32_t directory, std::vector<Entry>& out) {
             break;
         if (p[0] == free_mark || p[11] == attr_long_name || (p[11] & attr_volume))
             continue;
-        out.push_back(entry_at(offsets[i], directory, i));
+        if (visit(offsets[i], i))
+            break;
     }
     return Status::Ok;
+}
+
+Status Volume::list(uint32_t directory, std::vector<Entry>& out) {
+    out.clear();
+    return live_entries(directory, [&](uint32_t offset, uint32_t index) {
+        out.push_back(entry_at(offset, directory, index));
+        return false;
+    });
 }
 
 Status Volume::find(uint32_t directory, const std::string& name, Entry& out) {
     auto wanted = short_name(name);
     if (!wanted)
         return Status::NotFound;
-    std::vector<uint32_t> offsets;
-    if (Status s = slots(directory, offsets); s != Status::Ok)
+    bool found = false;
+    if (Status s = live_entries(directory,
+                                [&](uint32_t offset, uint32_t index) {
+                                    if (std::memcmp(&image_[offset], wanted->data(), 11) != 0)
+                                        return false;
+                                    out = entry_at(offset, directory, index);
+                                    return found = true;
+                                });
+        s != Status::Ok)
         return s;
-    for (uint32_t i = 0; i < offsets.size(); ++i) {
-        const uint8_t* p = &image_[offsets[i]];
-        if (p[0] == 0)
-            break;
-        if (p[0] == free_mark || p[11] == attr_long_name || (p[11] & attr_volume))
-            continue;
-        if (std::memcmp(p, wanted->data(), 11) == 0) {
-            out = entry_at(offsets[i], directory, i);
-            return check_entry(out);
-        }
-    }
-    return Status::NotFound;
+    return found ? check_entry(out) : Status::NotFound;
 }
 
 Status Volume::directory(const std::vector<std::string>& components, uint32_t& first_cluster) {

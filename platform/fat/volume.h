@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -121,6 +122,10 @@ class Volume {
     uint32_t cluster_offset(uint32_t cluster) const;
     // The byte offsets of every 32-byte slot of a directory.
     Status slots(uint32_t directory, std::vector<uint32_t>& out);
+    // Calls `visit(offset, index)` for each entry of `directory` in use (not
+    // free, not a long-name part, not the volume label) until it returns true.
+    Status live_entries(uint32_t directory,
+                        const std::function<bool(uint32_t offset, uint32_t index)>& visit);
     // A free slot in the directory, extending a subdirectory when it is full.
     Status free_slot(uint32_t directory, uint32_t& offset, uint32_t& index);
     Entry entry_at(uint32_t offset, uint32_t directory, uint32_t index) const;
