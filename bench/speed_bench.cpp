@@ -419,8 +419,8 @@ struct InstallFailed : std::runtime_error {
 
 // INSTALL.EXE's free memory at its start under DOSBox 0.74's 632 KB, started
 // from a batch file with nothing resident, as FREEMEM.COM of the DOSBox tests
-// measures it for the image of this build (398 KB).
-constexpr uint32_t dosbox_free_bytes = 407440;
+// measures it for the image of this build (416 KB).
+constexpr uint32_t dosbox_free_bytes = 426224;
 constexpr uint32_t whole_copy_buffer = 64000;
 
 // One run of the installer from A: to C:, to its end; the copy buffer's size.
@@ -612,7 +612,7 @@ void install_rows(const fs::path& root) {
                 }
             }
             per_file_row(low, 3);
-            row("Largest plan in 398 KB", std::to_string(low) + " entries", "before 2490 entries",
+            row("Largest plan in 416 KB", std::to_string(low) + " entries", "before 2490 entries",
                 static_cast<double>(low) / 2490, ">= 8000 entries");
             break;
         }

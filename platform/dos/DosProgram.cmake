@@ -31,12 +31,15 @@ set(OMBREL_DOS_LIBGCC ${libgcc} CACHE INTERNAL "the 32-bit libgcc")
 
 # 32-bit code for a 386: integer registers only, no tables or checks that need a hosted
 # run time, library loops left as loops (the library's own routines are such loops). The
-# assembler rejects any instruction newer than the 386 in what is compiled here.
+# assembler rejects any instruction newer than the 386 in what is compiled here. The code is
+# optimised for size, since every byte of it is a byte of conventional memory the install
+# plan and the copy buffer do not have; a program's SPEED_SOURCES, its loops over the data,
+# are optimised for speed.
 set(flags
     -m32 -march=i386 -mtune=i386 -mgeneral-regs-only -mpreferred-stack-boundary=2 -Wa,-march=i386
     -std=c++20 -fno-exceptions -fno-rtti -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-common
-    -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -O2
+    -fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -Os
     -DOMBREL_DOS=1 -Wall -Wextra -Wshadow -Wconversion)
 if(OMBREL_WERROR)
     list(APPEND flags -Werror)
@@ -49,7 +52,7 @@ set(OMBREL_DOS_RUNTIME
     ${OMBREL_DOS_DIR}/libc.cpp ${OMBREL_DOS_DIR}/format.cpp CACHE INTERNAL "the run time")
 
 function(ombrel_dos_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_MIN_KB" "SOURCES;INCLUDES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "HEAP_MIN_KB" "SOURCES;SPEED_SOURCES;INCLUDES")
     if(NOT arg_HEAP_MIN_KB)
         set(arg_HEAP_MIN_KB 16)
     endif()
@@ -60,7 +63,8 @@ function(ombrel_dos_program name)
     endforeach()
 
     ombrel_freestanding_objects(objects ${objdir} ${OMBREL_DOS_ROOT} "${name}.exe"
-                                FLAGS ${flags} SOURCES ${OMBREL_DOS_RUNTIME} ${arg_SOURCES})
+                                FLAGS ${flags} SOURCES ${OMBREL_DOS_RUNTIME} ${arg_SOURCES}
+                                FAST_SOURCES ${arg_SPEED_SOURCES} FAST_FLAGS -O2)
 
     math(EXPR heap_paragraphs "${arg_HEAP_MIN_KB} * 64")
     set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
