@@ -55,14 +55,19 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Times `ours` and `anchor` in alternating rounds; the medians in seconds.
+// Times `ours` and `anchor` in alternating rounds, `before` run untimed
+// ahead of each; the medians in seconds.
 struct Timing {
     double ours, anchor;
 };
-Timing race(int rounds, const std::function<void()>& ours, const std::function<void()>& anchor) {
+Timing race(
+    int rounds, const std::function<void()>& ours, const std::function<void()>& anchor,
+    const std::function<void()>& before = [] {}) {
     std::vector<double> a, b;
     for (int r = 0; r < rounds; ++r) {
+        before();
         a.push_back(seconds(ours));
+        before();
         b.push_back(seconds(anchor));
     }
     return {median(a), median(b)};
@@ -423,9 +428,16 @@ struct InstallFailed : std::runtime_error {
 constexpr uint32_t dosbox_free_bytes = 426224;
 constexpr uint32_t whole_copy_buffer = 64000;
 
-// One run of the installer from A: to C:, to its end; the copy buffer's size.
-uint32_t run_installer(const Distribution& d) {
+// The previous run's output gone, before a run and outside its time: the
+// deletion of 200 MiB costs the host as much as writing it, the same for
+// both sides.
+void clear_output(const Distribution& d) {
     fs::remove_all(d.out / "BENCH");
+}
+
+// One run of the installer from A: to C:, to its end, into a C:\BENCH that is
+// not there; the copy buffer's size.
+uint32_t run_installer(const Distribution& d) {
     pc::MachineProfile profile = pc::default_profile();
     profile.dos_free_bytes = dosbox_free_bytes;
     pc::Machine machine(profile);
@@ -455,13 +467,17 @@ uint32_t run_installer(const Distribution& d) {
 // buffer of 64,000 bytes, read chunks of at most 61,440 bytes that stop 10
 // bytes short of its end, a flush when less than a tenth is free or the files
 // end, written in chunks of 30,720 bytes, the CRC-16 carried over the bytes
-// read (the check the script asks of every file), and the dates set.
+// read (the check the script asks of every file), and the dates set. Each
+// output is written as the installer writes it, under the staging name
+// NEWFILE.$$$ made at its first flush and renamed to its own once complete.
 void copy_loop(const Distribution& d) {
-    fs::remove_all(d.out / "BENCH");
-    fs::create_directories(d.out / "BENCH");
+    const fs::path folder = d.out / "BENCH";
+    const std::string staging = (folder / "NEWFILE.$$$").string();
+    fs::create_directories(folder);
     constexpr size_t buffer_size = 64000, read_chunk = 61440, write_chunk = 30720;
     std::vector<uint8_t> buffer(buffer_size);
     struct Pending {
+        size_t file;
         int out;
         size_t start, length;
         bool complete;
@@ -471,6 +487,11 @@ void copy_loop(const Distribution& d) {
 
     auto flush = [&] {
         for (Pending& p : pending) {
+            if (p.out < 0) {
+                p.out = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (p.out < 0)
+                    throw std::runtime_error("copy loop: cannot create " + staging);
+            }
             for (size_t done = 0; done < p.length;) {
                 size_t n = std::min(write_chunk, p.length - done);
                 if (::write(p.out, buffer.data() + p.start + done, n) != static_cast<ssize_t>(n))
@@ -481,6 +502,8 @@ void copy_loop(const Distribution& d) {
                 timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
                 ::futimens(p.out, times);
                 ::close(p.out);
+                if (::rename(staging.c_str(), (folder / d.names[p.file]).c_str()) != 0)
+                    throw std::runtime_error("copy loop: cannot rename " + staging);
             }
         }
         std::erase_if(pending, [](const Pending& p) { return p.complete; });
@@ -491,10 +514,9 @@ void copy_loop(const Distribution& d) {
     for (size_t file = 0; file < d.names.size(); ++file) {
         const std::string& name = d.names[file];
         int in = ::open((d.dist / name).c_str(), O_RDONLY);
-        int out = ::open((d.out / "BENCH" / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0)
+        if (in < 0)
             throw std::runtime_error("copy loop: cannot open " + name);
-        pending.push_back({out, pos, 0, false});
+        pending.push_back({file, -1, pos, 0, false});
         uint16_t crc = 0xFFFF;
         for (size_t rest = d.size; rest > 0;) {
             size_t tail = buffer_size - pos;
@@ -549,17 +571,21 @@ void copy_buffer_rows(const fs::path& root, const Bytes& data) {
         ">= 8000 entries");
 }
 
+// A plain install of 200 MiB in 400 files beside the copy loop, in `rounds`
+// rounds.
+void plain_row(const fs::path& root, const Bytes& data, int rounds) {
+    Distribution d = make_distribution(root / "plain", 400, 512 * 1024, data);
+    Timing plain = race(
+        rounds, [&] { run_installer(d); }, [&] { copy_loop(d); }, [&] { clear_output(d); });
+    size_t total = d.names.size() * d.size;
+    row("Plain install, 200 MiB in 400 files", rate(total, plain.ours),
+        "copy loop+CRC " + rate(total, plain.anchor), plain.anchor / plain.ours, ">= 0.95x");
+    fs::remove_all(d.root);
+}
+
 void install_rows(const fs::path& root) {
     const Bytes data = mixed(16 * mib);
-    {
-        Distribution d = make_distribution(root / "plain", 400, 512 * 1024, data);
-        Timing plain = race(
-            5, [&] { run_installer(d); }, [&] { copy_loop(d); });
-        size_t total = d.names.size() * d.size;
-        row("Plain install, 200 MiB in 400 files", rate(total, plain.ours),
-            "copy loop+CRC " + rate(total, plain.anchor), plain.anchor / plain.ours, ">= 0.95x");
-        fs::remove_all(d.root);
-    }
+    plain_row(root, data, 5);
     // The cost per file at 100, 1,000 and 5,000 files; when a count does not
     // fit in DOS memory, the largest that does (to within 50 files) stands
     // beside it.
@@ -568,7 +594,9 @@ void install_rows(const fs::path& root) {
         Distribution d = make_distribution(root / "small", count, 1000, data);
         std::vector<double> ours, anchor;
         for (int r = 0; r < rounds; ++r) {
+            clear_output(d);
             ours.push_back(seconds([&] { run_installer(d); }));
+            clear_output(d);
             anchor.push_back(seconds([&] { copy_loop(d); }));
         }
         fs::remove_all(d.root);
@@ -638,13 +666,20 @@ int main(int argc, char** argv) {
             lzw_rows();
         if (only.empty() || only == "install")
             install_rows(root);
+        // The plain install's row alone, in ROUNDS rounds: plain ROUNDS.
+        if (only == "plain")
+            plain_row(root, mixed(16 * mib), argc > 2 ? std::stoi(argv[2]) : 5);
         // One install of COUNT files of SIZE bytes and nothing else, to be
-        // looked at under a profiler: once COUNT SIZE.
-        if (only == "once" && argc > 3) {
+        // looked at under a profiler: once COUNT SIZE; loop COUNT SIZE runs
+        // the copy loop over the same files instead.
+        if ((only == "once" || only == "loop") && argc > 3) {
             const Bytes data = mixed(16 * mib);
             Distribution d =
                 make_distribution(root / "once", std::stoul(argv[2]), std::stoul(argv[3]), data);
-            run_installer(d);
+            if (only == "once")
+                run_installer(d);
+            else
+                copy_loop(d);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "speed_bench: %s\n", e.what());
