@@ -17,7 +17,7 @@
 #include "tools/mkdist/lzw_encode.h"
 
 #ifdef OMBREL_HAS_WUFFS
-#include "bench/wuffs_lzw.h"
+#include OMBREL_WUFFS_FILE // its declarations; the build compiles its implementation
 #endif
 
 #include <gif_lib.h>
@@ -301,14 +301,31 @@ void wuffs_row(const Bytes& data, const Bytes& gif_file, uint16_t expected, LzwH
             throw std::runtime_error("the decoder did not give giflib's data back");
     };
     Bytes wuffs_block(memory.block.size());
+    std::vector<uint8_t> wuffs_state(sizeof__wuffs_lzw__decoder());
+    auto* decoder = reinterpret_cast<wuffs_lzw__decoder*>(wuffs_state.data());
     auto decode_wuffs = [&] {
         CheckedOutput output(wuffs_image);
-        auto sink = [](void* context, const uint8_t* bytes, size_t count) {
-            static_cast<CheckedOutput*>(context)->block({bytes, count});
-        };
-        if (wuffs_lzw_decode(stream.data(), stream.size(), wuffs_block.data(), wuffs_block.size(),
-                             sink, &output) != 0 ||
-            output.size != data.size() || output.crc != expected)
+        // Literals of 8 bits, as in a GIF; each filled block goes out as ours do.
+        wuffs_base__status status =
+            wuffs_lzw__decoder__initialize(decoder, wuffs_state.size(), WUFFS_VERSION,
+                                           WUFFS_INITIALIZE__LEAVE_INTERNAL_BUFFERS_UNINITIALIZED);
+        if (status.repr == nullptr)
+            status = wuffs_lzw__decoder__set_quirk(decoder, WUFFS_LZW__QUIRK_LITERAL_WIDTH_PLUS_ONE,
+                                                   8 + 1);
+        wuffs_base__io_buffer src =
+            wuffs_base__ptr_u8__reader(const_cast<uint8_t*>(stream.data()), stream.size(), true);
+        wuffs_base__io_buffer dst =
+            wuffs_base__ptr_u8__writer(wuffs_block.data(), wuffs_block.size());
+        bool ended = false;
+        while (!ended &&
+               (status.repr == nullptr || status.repr == wuffs_base__suspension__short_write)) {
+            status =
+                wuffs_lzw__decoder__transform_io(decoder, &dst, &src, wuffs_base__empty_slice_u8());
+            output.block({wuffs_block.data(), dst.meta.wi});
+            dst.meta.wi = 0;
+            ended = status.repr == nullptr;
+        }
+        if (!ended || output.size != data.size() || output.crc != expected)
             throw std::runtime_error("wuffs did not give giflib's data back");
     };
     Timing decode = race(7, decode_ours, decode_wuffs);
