@@ -118,6 +118,8 @@ void restore_stopped_append(const Project& project, const FileDef& entry) {
     char target[path_size], original[path_size];
     target_path(project, entry, target, sizeof target);
     original_path(project, entry, original, sizeof original);
+    // Should the rename fail, the caller finds the target missing and says so;
+    // the user's file stays whole as the original.
     if (!file_exists(target) && file_exists(original))
         best_effort(dos_rename(original, target));
 }

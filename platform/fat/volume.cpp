@@ -371,10 +371,10 @@ Status Volume::free_slot(uint32_t directory, uint32_t& offset, uint32_t& index) 
 
 // --- Files ------------------------------------------------------------------------
 
-Status Volume::create(uint32_t directory, const std::string& name, uint8_t attributes,
-                      uint16_t date, uint16_t time, Entry& out) {
-    auto stored = short_name(name);
-    if (!stored)
+Status Volume::name_for_new_entry(uint32_t directory, const std::string& name,
+                                  std::array<char, 11>& stored) {
+    auto wanted = short_name(name);
+    if (!wanted)
         return Status::NotFound;
     Entry existing;
     Status found = find(directory, name, existing);
@@ -382,12 +382,21 @@ Status Volume::create(uint32_t directory, const std::string& name, uint8_t attri
         return Status::Exists;
     if (found != Status::NotFound)
         return found;
+    stored = *wanted;
+    return Status::Ok;
+}
+
+Status Volume::create(uint32_t directory, const std::string& name, uint8_t attributes,
+                      uint16_t date, uint16_t time, Entry& out) {
+    std::array<char, 11> stored{};
+    if (Status s = name_for_new_entry(directory, name, stored); s != Status::Ok)
+        return s;
     uint32_t offset = 0, index = 0;
     if (Status s = free_slot(directory, offset, index); s != Status::Ok)
         return s;
     uint8_t* p = &image_[offset];
     std::memset(p, 0, slot_bytes);
-    std::memcpy(p, stored->data(), 11);
+    std::memcpy(p, stored.data(), 11);
     p[11] = attributes;
     put16(p + 22, time);
     put16(p + 24, date);
@@ -525,15 +534,9 @@ Status Volume::remove(const Entry& file) {
 }
 
 Status Volume::rename(const Entry& entry, uint32_t directory, const std::string& name) {
-    auto stored = short_name(name);
-    if (!stored)
-        return Status::NotFound;
-    Entry existing;
-    Status found = find(directory, name, existing);
-    if (found == Status::Ok)
-        return Status::Exists;
-    if (found != Status::NotFound)
-        return found;
+    std::array<char, 11> stored{};
+    if (Status s = name_for_new_entry(directory, name, stored); s != Status::Ok)
+        return s;
     std::vector<uint32_t> offsets;
     if (Status s = slots(entry.directory, offsets); s != Status::Ok)
         return s;
@@ -541,7 +544,7 @@ Status Volume::rename(const Entry& entry, uint32_t directory, const std::string&
         return damaged("the entry of " + entry.name + " lies past the end of its directory");
     uint32_t from = offsets[entry.index];
     if (directory == entry.directory) {
-        std::memcpy(&image_[from], stored->data(), 11);
+        std::memcpy(&image_[from], stored.data(), 11);
         touch(from, 11);
         drop_long_name(offsets, entry.index);
         return Status::Ok;
@@ -554,7 +557,7 @@ Status Volume::rename(const Entry& entry, uint32_t directory, const std::string&
     if (Status s = free_slot(directory, to, index); s != Status::Ok)
         return s;
     std::memcpy(&image_[to], &image_[from], slot_bytes);
-    std::memcpy(&image_[to], stored->data(), 11);
+    std::memcpy(&image_[to], stored.data(), 11);
     touch(to, slot_bytes);
     image_[from] = free_mark;
     touch(from, 1);
@@ -564,15 +567,9 @@ Status Volume::rename(const Entry& entry, uint32_t directory, const std::string&
 
 Status Volume::make_directory(uint32_t parent, const std::string& name, uint16_t date,
                               uint16_t time) {
-    auto stored = short_name(name);
-    if (!stored)
-        return Status::NotFound;
-    Entry existing;
-    Status found = find(parent, name, existing);
-    if (found == Status::Ok)
-        return Status::Exists;
-    if (found != Status::NotFound)
-        return found;
+    std::array<char, 11> stored{};
+    if (Status s = name_for_new_entry(parent, name, stored); s != Status::Ok)
+        return s;
     uint32_t cluster = allocate();
     if (!cluster)
         return Status::Full;
@@ -596,7 +593,7 @@ Status Volume::make_directory(uint32_t parent, const std::string& name, uint16_t
     touch(at, layout_.cluster_bytes());
     uint8_t* p = &image_[offset];
     std::memset(p, 0, slot_bytes);
-    std::memcpy(p, stored->data(), 11);
+    std::memcpy(p, stored.data(), 11);
     p[11] = attr_directory;
     put16(p + 22, time);
     put16(p + 24, date);

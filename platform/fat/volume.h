@@ -122,6 +122,10 @@ class Volume {
     uint32_t cluster_offset(uint32_t cluster) const;
     // The byte offsets of every 32-byte slot of a directory.
     Status slots(uint32_t directory, std::vector<uint32_t>& out);
+    // The stored 8.3 form of `name` for a new entry of `directory`: Exists when
+    // an entry has it already, NotFound when it is no DOS name.
+    Status name_for_new_entry(uint32_t directory, const std::string& name,
+                              std::array<char, 11>& stored);
     // Calls `visit(offset, index)` for each entry of `directory` in use (not
     // free, not a long-name part, not the volume label) until it returns true.
     Status live_entries(uint32_t directory,

@@ -1,6 +1,7 @@
 // The DOS file, drive and directory services on real folders.
 #include "install/dos.h"
 #include "platform/pc/machine.h"
+#include "tests/support/critical_record.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,11 @@
 #include <sys/xattr.h>
 #include <vector>
 
+using testing_support::critical_record;
+using testing_support::record_critical;
 using testing_support::TempDir;
 
 namespace {
-
-struct CriticalRecord {
-    int calls = 0;
-    uint16_t ax = 0;
-    uint16_t di = 0;
-};
-CriticalRecord critical_record;
-
-void record_critical(uint16_t ax, uint16_t di) {
-    ++critical_record.calls;
-    critical_record.ax = ax;
-    critical_record.di = di;
-}
 
 class PcFiles : public ::testing::Test {
   protected:

@@ -2,6 +2,7 @@
 #include "install/dos.h"
 #include "platform/fat/volume.h"
 #include "platform/pc/machine.h"
+#include "tests/support/critical_record.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,22 +13,11 @@
 #include <iterator>
 #include <sys/stat.h>
 
+using testing_support::critical_record;
+using testing_support::record_critical;
 using testing_support::TempDir;
 
 namespace {
-
-struct CriticalRecord {
-    int calls = 0;
-    uint16_t ax = 0;
-    uint16_t di = 0;
-};
-CriticalRecord critical_record;
-
-void record_critical(uint16_t ax, uint16_t di) {
-    ++critical_record.calls;
-    critical_record.ax = ax;
-    critical_record.di = di;
-}
 
 std::string read_host(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

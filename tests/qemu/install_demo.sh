@@ -11,6 +11,8 @@
 # Skipped (status 77) when qemu, mtools or the FreeDOS boot floppy is missing; the floppy is
 # found at OMBREL_FREEDOS_IMAGE, else beside the checkout in ../shared/freedos.
 set -eu
+# dos_lines, and the other helpers of the DOS tests.
+. "$(dirname "$0")/../dosbox/lib.sh"
 install_exe=$1
 qexit_com=$2
 hosted=$3
@@ -35,11 +37,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-dos_lines() {
-    file=$1
-    shift
-    printf '%s\r\n' "$@" >"$file"
-}
 fail() {
     echo "FAIL: $1"
     exit 1
