@@ -182,18 +182,15 @@ void vmem_write(std::uint16_t offset, std::uint8_t value) {
     machine().display().memory_write(offset, value);
 }
 
-void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
-    vga::Adapter& display = machine().display();
-    for (; count != 0; --count, ++offset) {
-        display.memory_write(offset, display.memory_read(offset));
-    }
-}
-
 void vmem_copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_t count) {
     vga::Adapter& display = machine().display();
     for (; count != 0; --count, ++source, ++dest) {
         display.memory_write(dest, display.memory_read(source));
     }
+}
+
+void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
+    vmem_copy_run(offset, offset, count);
 }
 
 void bios_set_mode(std::uint8_t mode) {

@@ -71,26 +71,8 @@ inline void vmem_write(std::uint16_t offset, std::uint8_t value) {
     asm volatile("movb %b0, %%gs:(%k1)" : : "q"(value), "r"(std::uint32_t{offset}) : "memory");
 }
 
-// A string move onto itself: with DS = ES = the window and SI = DI, `rep movsb` reads each byte
-// (loading the latches) and writes it straight back, one instruction for the whole run.
-inline void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
-    std::uint16_t source = offset;
-    std::uint16_t window;
-    asm volatile("movw %%gs, %w3\n\t"
-                 "pushw %%ds\n\t"
-                 "pushw %%es\n\t"
-                 "movw %w3, %%ds\n\t"
-                 "movw %w3, %%es\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es\n\t"
-                 "popw %%ds"
-                 : "+S"(source), "+D"(offset), "+c"(count), "=&r"(window)
-                 :
-                 : "memory");
-}
-
-// The same string move from one run to another: DS:SI reads through the read bank, ES:DI writes
-// through the write bank.
+// A string move from one run to another, DS = ES = the window: DS:SI reads through the read
+// bank, ES:DI writes through the write bank.
 inline void vmem_copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_t count) {
     std::uint16_t window;
     asm volatile("movw %%gs, %w3\n\t"
@@ -104,6 +86,12 @@ inline void vmem_copy_run(std::uint16_t source, std::uint16_t dest, std::uint16_
                  : "+S"(source), "+D"(dest), "+c"(count), "=&r"(window)
                  :
                  : "memory");
+}
+
+// A string move onto itself: with SI = DI, `rep movsb` reads each byte (loading the latches)
+// and writes it straight back, one instruction for the whole run.
+inline void vmem_rewrite_run(std::uint16_t offset, std::uint16_t count) {
+    vmem_copy_run(offset, offset, count);
 }
 
 // The glyph rows, unrolled by the assembler: AL holds the bit-mask index and DX the graphics
