@@ -268,14 +268,18 @@ void flushram(CopyState& pipeline, Project& p, FileCopy* first) {
         }
 
         const FileDef& entry = copy_entry(*copy);
+        // The target's name is for the progress lines and the reports only:
+        // a flush in the middle of a file has no use for it.
         char target[256];
-        target_path(p, entry, target, sizeof target);
+        auto name_target = [&] { target_path(p, entry, target, sizeof target); };
         if (copy->written == 0 || pipeline.out_handle < 0) {
             pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
-            if (copy->written == 0)
+            if (copy->written == 0) {
+                name_target();
                 progress("       Writing: ", target);
-            else
+            } else {
                 output_handle(pipeline.out_handle);
+            }
         }
 
         uint8_t* data = pipeline.buffer.start + (copy->buf_at - 1);
@@ -306,6 +310,7 @@ void flushram(CopyState& pipeline, Project& p, FileCopy* first) {
         }
 
         copy->flags |= FILE_DONE;
+        name_target();
         s_set_ftime(pipeline.out_handle, copy->ftime, target);
         s_close(pipeline.out_handle);
         pipeline.out_handle = -1;

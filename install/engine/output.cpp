@@ -42,9 +42,14 @@ int reopen(const FileCopy& copy, const char* path, const char* target) {
     return handle;
 }
 
+// A file of that name is usually not there, so the create comes first; one
+// that the create cannot take over (left read-only, say) goes, and the
+// create is tried once more.
 int create(const char* path) {
-    if (file_exists(path))
-        best_effort(dos_delete(path));
+    int handle = dos_create(path, DOS_BINARY);
+    if (handle >= 0 || !file_exists(path))
+        return handle;
+    best_effort(dos_delete(path));
     return dos_create(path, DOS_BINARY);
 }
 
@@ -88,14 +93,14 @@ int create_output(const char* path, const char* target, char drive) {
 // target names no directory, never the drive's current directory.
 void beside_target(const Project& project, const FileDef& entry, const char* name, char* path,
                    size_t size) {
-    char target[path_size];
+    char target[path_size], letter[2], dir[path_size + 3];
     target_path(project, entry, target, sizeof target);
-    std::vector<char> letter(3), dir(std::strlen(target) + 4);
-    split_path(target, letter.data(), dir.data(), nullptr, nullptr);
-    if (!dir[0])
-        std::strcpy(dir.data(), "\\");
-    std::snprintf(path, size, "%c:%s%s", letter[0] ? letter[0] : project.out_drive, dir.data(),
-                  name);
+    split_path(target, letter, dir, nullptr, nullptr);
+    PathText(path, size)
+        .put(letter[0] ? letter[0] : project.out_drive)
+        .put(':')
+        .put(dir[0] ? dir : "\\")
+        .put(name);
 }
 
 } // namespace
@@ -161,15 +166,19 @@ void place_output(const Project& project, const FileDef& entry) {
     staging_path(project, entry, staging, sizeof staging);
     original_path(project, entry, original, sizeof original);
     for (;;) {
-        // DOS renames only onto a free name, so the old target goes first
-        // and the name is free between two calls. A target that was appended
-        // to may hold the user's own bytes: it steps aside under the
-        // original's name, which the next run gives back should this one
-        // stop before the staging file has the name. Any other target is
-        // the distribution's, which the next run writes again.
+        // DOS renames only onto a free name. A new target, the common case,
+        // takes the staging file's name at once; an old one goes first, and
+        // the name is free between two calls. A target that was appended to
+        // may hold the user's own bytes: it steps aside under the original's
+        // name, which the next run gives back should this one stop before
+        // the staging file has the name. Any other target is the
+        // distribution's, which the next run writes again.
         bool appended = entry.flags & FILE_APPEND;
-        bool free = !file_exists(target);
-        if (!free && appended) {
+        bool placed = false, free = false;
+        if (!appended) {
+            placed = dos_rename(staging, target) == 0;
+            free = !placed && file_exists(target) && dos_delete(target) == 0;
+        } else if (file_exists(target)) {
             // One left by a stopped run is older than the target; should it
             // stay, the rename below fails and is asked about.
             if (file_exists(original))
@@ -177,10 +186,10 @@ void place_output(const Project& project, const FileDef& entry) {
             temporary_made(original, -1);
             temporary_stands_in(original, target, "");
             free = dos_rename(target, original) == 0;
-        } else if (!free) {
-            free = dos_delete(target) == 0;
+        } else {
+            free = true;
         }
-        if (free && dos_rename(staging, target) == 0) {
+        if (placed || (free && dos_rename(staging, target) == 0)) {
             // Only an append's own placement may take the original away:
             // one left by a stopped run waits for the append to come again.
             if (appended)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include <filesystem>
@@ -296,6 +297,26 @@ TEST(SplitPath, Parts) {
         EXPECT_STREQ(dir, k.dir) << k.path;
         EXPECT_STREQ(name, k.name) << k.path;
         EXPECT_STREQ(ext, k.ext) << k.path;
+    }
+}
+
+TEST(PathText, CutShortAsSnprintfWould) {
+    // The room for "C:\\DIR\\X.EXE" (12 characters) and less.
+    const struct {
+        size_t size;
+        const char* expected;
+    } cases[] = {
+        {20, "C:\\DIR\\X.EXE"}, {13, "C:\\DIR\\X.EXE"}, {12, "C:\\DIR\\X.EX"}, {3, "C:"}, {1, ""},
+        {0, "untouched"}};
+    for (const auto& k : cases) {
+        char out[20] = "untouched";
+        PathText(out, k.size).put('C').put(':').put("\\DIR\\").put("X.EXE");
+        EXPECT_STREQ(out, k.expected) << k.size;
+        char reference[20] = "untouched";
+        if (k.size > 0) {
+            std::snprintf(reference, k.size, "%c:%s%s", 'C', "\\DIR\\", "X.EXE");
+            EXPECT_STREQ(out, reference) << k.size;
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // Paths of DOS: taking a path apart into drive, directory, base name and
-// extension.
+// extension, and putting one together.
 #pragma once
+
+#include <cstddef>
 
 // Splits `path` at its drive (up to the colon), directory (up to the last
 // backslash or slash), base name and extension (after the last dot of the
@@ -12,3 +14,34 @@
 // - name: the base name, a final dot removed;
 // - ext: the extension without its dot.
 void split_path(const char* path, char* drive, char* dir, char* name, char* ext);
+
+// Puts a path together in `size` bytes at `out`, cut short as snprintf
+// would: the paths of each file installed are made several times, where
+// snprintf's parsing of its format costs more than the rest of the work.
+class PathText {
+  public:
+    PathText(char* out, size_t size)
+        : at_(size ? out : nullptr), last_(out + (size ? size - 1 : 0)) {
+        if (at_)
+            *at_ = '\0';
+    }
+    PathText& put(char c) {
+        if (at_ && at_ < last_) {
+            *at_++ = c;
+            *at_ = '\0';
+        }
+        return *this;
+    }
+    PathText& put(const char* text) {
+        if (!at_)
+            return *this;
+        while (*text && at_ < last_)
+            *at_++ = *text++;
+        *at_ = '\0';
+        return *this;
+    }
+
+  private:
+    char* at_;   // where the next character goes; none in no room at all
+    char* last_; // the place of the terminating zero at the latest
+};
