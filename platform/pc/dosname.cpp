@@ -1,37 +1,46 @@
 #include "platform/pc/dosname.h"
 
-#include <cstring>
-
 namespace pc {
 
 namespace {
 
 bool refused_char(unsigned char c) {
-    return c < 0x20 || std::strchr("\"*+,:;<=>?[]|", c) != nullptr;
+    return c < 0x20 ||
+           std::string_view("\"*+,:;<=>?[]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Cuts `text` to `width` characters and drops the blanks at its end.
-std::string field(const std::string& text, size_t width) {
-    std::string kept = text.substr(0, width);
-    while (!kept.empty() && kept.back() == ' ')
-        kept.pop_back();
-    return kept;
+std::string_view field(std::string_view text, size_t width) {
+    text = text.substr(0, width);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace
 
-bool dos_name_part(const std::string& part, std::string& out) {
-    for (unsigned char c : part)
+bool dos_name_part(std::string_view part, std::string& out) {
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < part.size(); ++i) {
+        auto c = static_cast<unsigned char>(part[i]);
         if (refused_char(c))
             return false;
-    size_t dot = part.find('.');
-    if (dot != std::string::npos && part.find('.', dot + 1) != std::string::npos)
-        return false;
-    std::string base = field(part.substr(0, dot), 8);
-    std::string extension = dot == std::string::npos ? "" : field(part.substr(dot + 1), 3);
+        if (c == '.') {
+            if (dot != std::string_view::npos)
+                return false;
+            dot = i;
+        }
+    }
+    std::string_view base = field(part.substr(0, dot), 8);
+    std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : field(part.substr(dot + 1), 3);
     if (base.empty())
         return false;
-    out = extension.empty() ? base : base + "." + extension;
+    out.assign(base);
+    if (!extension.empty()) {
+        out += '.';
+        out.append(extension);
+    }
     return true;
 }
 

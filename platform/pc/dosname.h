@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -13,6 +14,6 @@ namespace pc {
 // a second dot, an empty name, a control character or one of "*+,:;<=>?[]|.
 // The case stays as given: the lookup ignores it, and a new entry is made in
 // upper case.
-bool dos_name_part(const std::string& part, std::string& out);
+bool dos_name_part(std::string_view part, std::string& out);
 
 } // namespace pc

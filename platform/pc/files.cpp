@@ -213,6 +213,16 @@ int Machine::open(const std::string& path, DosAccess access, DosTranslation tran
 
 int Machine::create(const std::string& path, DosTranslation translation) {
     dos_entry();
+    // A second look when the name turns out to have been made on the host
+    // since its folder was read.
+    for (int look = 0;; ++look) {
+        int handle = create_at(path, translation, look > 0);
+        if (handle != retry_create)
+            return handle;
+    }
+}
+
+int Machine::create_at(const std::string& path, DosTranslation translation, bool looked_again) {
     Resolved r;
     if (!resolve(path, r, true) || r.name.empty())
         return -1;
@@ -248,9 +258,16 @@ int Machine::create(const std::string& path, DosTranslation translation) {
         // Unless a linked file went above, the folder is as the lookup found it.
         hostfs::NameIndex::Edit edit =
             names_.begin_edit(r.parent_fd, r.exists ? nullptr : r.parent_stat());
-        f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name,
-                                     O_RDWR | O_CREAT | O_TRUNC, 0666);
+        // A name the lookup did not find is made only if it is still free.
+        int flags = O_RDWR | O_CREAT | O_TRUNC | (r.exists ? 0 : O_EXCL);
+        f->fd = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name, flags, 0666);
+        int error = errno;
         names_.end_edit(edit, f->fd >= 0 && !r.exists ? r.name : "", "");
+        if (f->fd < 0 && error == EEXIST && !r.exists && !looked_again) {
+            // As if it had been there from the start.
+            names_.forget(r.parent_fd);
+            return retry_create;
+        }
         if (f->fd < 0)
             return -1;
     }
@@ -566,16 +583,26 @@ int Machine::rename(const std::string& from, const std::string& to) {
         return critical(a.drive, general_failure) ? 0 : -1;
     if (drives_[a.drive]->volume)
         return image_rename(a, b);
+    // The new name was not found, so it is taken only while still free: one
+    // made on the host since the folder was read refuses the rename, as DOS
+    // refuses a name that is there.
+    auto move = [&] {
+        if (hostfs::rename_if_free(a.parent_fd, a.name, b.parent_fd, b.name) == 0)
+            return 0;
+        if (errno == EEXIST)
+            names_.forget(b.parent_fd);
+        return -1;
+    };
     if (a.parent_folder == b.parent_folder) {
         // Within one folder: one edit of its index.
         hostfs::NameIndex::Edit edit = names_.begin_edit(b.parent_fd, b.parent_stat());
-        int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+        int rc = move();
         names_.end_edit(edit, rc == 0 ? b.name : "", rc == 0 ? a.name : "");
         return rc;
     }
     hostfs::NameIndex::Edit from_edit = names_.begin_edit(a.parent_fd);
     hostfs::NameIndex::Edit to_edit = names_.begin_edit(b.parent_fd);
-    int rc = renameat(a.parent_fd, a.name.c_str(), b.parent_fd, b.name.c_str()) == 0 ? 0 : -1;
+    int rc = move();
     std::string moved = rc == 0 ? a.name : "";
     // Folders the host shows as one (a link) are one index: the edits apply to it in turn.
     names_.end_edit(from_edit, "", moved);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -65,29 +67,32 @@ Device device_name(const std::string& component) {
 bool split_dos_path(const std::string& cwd, const std::string& path,
                     std::vector<std::string>& out) {
     out.clear();
-    std::string full =
-        (!path.empty() && (path[0] == '\\' || path[0] == '/')) ? path : cwd + "\\" + path;
-    size_t i = 0;
-    while (i <= full.size()) {
-        size_t end = full.find_first_of("\\/", i);
-        if (end == std::string::npos)
-            end = full.size();
-        std::string part = full.substr(i, end - i);
-        i = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!out.empty())
-                out.pop_back();
-            continue;
+    // The components of `text` onto `out`, each ".." taking one back.
+    auto add = [&out](std::string_view text) {
+        size_t i = 0;
+        while (i <= text.size()) {
+            size_t end = text.find_first_of("\\/", i);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view part = text.substr(i, end - i);
+            i = end + 1;
+            if (part.empty() || part == ".")
+                continue;
+            if (part == "..") {
+                if (!out.empty())
+                    out.pop_back();
+                continue;
+            }
+            // "..." and the like are no names in DOS; the others are cut to 8.3.
+            std::string name;
+            if (part.find_first_not_of('.') == std::string_view::npos || !dos_name_part(part, name))
+                return false;
+            out.push_back(std::move(name));
         }
-        // "..." and the like are no names in DOS; the others are cut to 8.3.
-        std::string name;
-        if (part.find_first_not_of('.') == std::string::npos || !dos_name_part(part, name))
-            return false;
-        out.push_back(name);
-    }
-    return true;
+        return true;
+    };
+    bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+    return (absolute || add(cwd)) && add(path);
 }
 
 bool NameIndex::stamp_of(int dir_fd, const struct stat* dir_now, Stamp& out) {
@@ -129,25 +134,41 @@ NameIndex::Folder* NameIndex::current(int dir_fd, const struct stat* dir_now) {
 }
 
 std::string NameIndex::find(int dir_fd, const std::string& name, const struct stat* dir_now) {
-    // The name as given is one call away and wins over its case variants.
-    struct stat st {};
-    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return name;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The stat given is of before the first attempt only.
         Folder* folder = current(dir_fd, attempt == 0 ? dir_now : nullptr);
-        if (!folder)
-            return {};
+        if (!folder) {
+            // No index to be had: the name as given, if it is there.
+            struct stat st {};
+            return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? name : "";
+        }
+        // An index as new as the folder's stamp answers for the folder: a
+        // name it lacks is not there (whoever makes one on that word makes
+        // it exclusively), one it holds is checked by the call that uses it.
         auto it = folder->names.find(upper(name));
         if (it == folder->names.end() || it->second.empty())
             return {};
-        const std::string& real = it->second.front();
-        if (fstatat(dir_fd, real.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return real;
+        const std::vector<std::string>& same = it->second;
+        if (std::find(same.begin(), same.end(), name) != same.end())
+            return name;
+        // Another spelling: the first in the folder's order, as long as it
+        // is still there.
+        struct stat st {};
+        if (fstatat(dir_fd, same.front().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return same.front();
         // Gone although the stamp did not move: read the folder again.
         folder->stamp = Stamp{};
     }
     return {};
+}
+
+void NameIndex::forget(int dir_fd) {
+    Stamp stamp;
+    if (!stamp_of(dir_fd, nullptr, stamp))
+        return;
+    auto it = folders_.find({stamp.device, stamp.inode});
+    if (it != folders_.end())
+        it->second.stamp = Stamp{};
 }
 
 NameIndex::Edit NameIndex::begin_edit(int dir_fd, const struct stat* dir_now) {
@@ -312,6 +333,20 @@ int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent
     std::vector<std::string> path = parent;
     path.push_back(name);
     return openat_beneath(root_fd, join(path), flags, mode);
+}
+
+int rename_if_free(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+    if (renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without the flag: the look and the rename are two calls.
+    struct stat st {};
+    if (fstatat(to_dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(from_dir, from.c_str(), to_dir, to.c_str());
 }
 
 void to_dos_time(std::time_t t, uint16_t& date, uint16_t& time) {

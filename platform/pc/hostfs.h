@@ -41,7 +41,13 @@ class NameIndex {
     // it only in case, the first in the folder's order.
     // `dir_now`, when given, is the folder's stat taken just before, which
     // spares the call that takes it again.
+    // The answer is the index's: a name found may be gone by the time it is
+    // used, and one not found may have been made since, so a caller makes a
+    // new name exclusively (O_EXCL, RENAME_NOREPLACE) and calls forget when
+    // that finds the name taken.
     std::string find(int dir_fd, const std::string& name, const struct stat* dir_now = nullptr);
+    // The folder's index is read again at its next use.
+    void forget(int dir_fd);
 
     struct Edit {
         int dir_fd = -1;
@@ -120,6 +126,11 @@ class FolderCache {
 // caller to refuse as no plain file). Returns an fd or -1 with errno.
 int open_beneath(int root_fd, int dir_fd, const std::vector<std::string>& parent,
                  const std::string& name, int flags, unsigned mode);
+
+// Renames `from` in `from_dir` to `to` in `to_dir` only while `to` is free
+// (EEXIST otherwise), in one call where the host file system can, else after
+// a look. 0, or -1 with errno.
+int rename_if_free(int from_dir, const std::string& from, int to_dir, const std::string& to);
 
 // The path of `components` below the root, '/'-separated, for host calls
 // that take a root-relative path.

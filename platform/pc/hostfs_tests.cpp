@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <strings.h>
@@ -393,6 +395,35 @@ TEST(PcPathSplit, ComponentsAndRefusedNames) {
             EXPECT_EQ(parts, k.parts) << k.path;
         }
     }
+}
+
+// The index answers for a folder as it was at the stamp it is given; a name
+// made on the host behind a stamp the index still takes for current is no
+// name of its until the index is forgotten, and a rename or create onto it
+// finds it taken rather than replacing it.
+TEST(PcNameIndex, AnswersForItsStampAndNewNamesAreMadeOnlyWhileFree) {
+    TempDir top;
+    top.write("folder/Old.Txt", "old");
+    int dir = open((top.path() / "folder").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    struct stat before {};
+    ASSERT_EQ(fstat(dir, &before), 0);
+    pc::hostfs::NameIndex names;
+    EXPECT_EQ(names.find(dir, "OLD.TXT", &before), "Old.Txt");
+    EXPECT_EQ(names.find(dir, "LATE.TXT", &before), "");
+
+    top.write("folder/LATE.TXT", "host");
+    EXPECT_EQ(names.find(dir, "LATE.TXT", &before), "") << "the stamp given is the old one";
+    EXPECT_EQ(names.find(dir, "late.txt"), "LATE.TXT") << "the folder's own stamp moved";
+
+    // Renames onto a free name only.
+    EXPECT_EQ(pc::hostfs::rename_if_free(dir, "Old.Txt", dir, "LATE.TXT"), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(top.read("folder/LATE.TXT"), "host");
+    EXPECT_EQ(top.read("folder/Old.Txt"), "old");
+    EXPECT_EQ(pc::hostfs::rename_if_free(dir, "Old.Txt", dir, "NEW.TXT"), 0);
+    EXPECT_EQ(top.read("folder/NEW.TXT"), "old");
+    close(dir);
 }
 
 } // namespace
