@@ -1,12 +1,24 @@
 #include "platform/pc/dosname.h"
 
+#include <array>
+
 namespace pc {
 
 namespace {
 
+// The characters DOS refuses in a name, as a table: every component of
+// every path is checked, a character at a time.
+constexpr auto refused_chars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<size_t>(c)] = true;
+    for (char c : std::string_view("\"*+,:;<=>?[]|"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool refused_char(unsigned char c) {
-    return c < 0x20 ||
-           std::string_view("\"*+,:;<=>?[]|").find(static_cast<char>(c)) != std::string_view::npos;
+    return refused_chars[c];
 }
 
 // Cuts `text` to `width` characters and drops the blanks at its end.

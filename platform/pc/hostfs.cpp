@@ -49,17 +49,27 @@ int openat_beneath(int root_fd, const std::string& relative, int flags, unsigned
 } // namespace
 
 Device device_name(const std::string& component) {
-    std::string base = upper(component.substr(0, component.find('.')));
-    if (base == "NUL")
+    // The part before the first dot, in upper case: at most 6 characters
+    // ("CLOCK$") can name a device.
+    std::string_view base(component);
+    base = base.substr(0, base.find('.'));
+    if (base.size() < 3 || base.size() > 6)
+        return Device::None;
+    char name[7] = {};
+    for (size_t i = 0; i < base.size(); ++i)
+        name[i] =
+            base[i] >= 'a' && base[i] <= 'z' ? static_cast<char>(base[i] - 'a' + 'A') : base[i];
+    const std::string_view upper_base(name, base.size());
+    if (upper_base == "NUL")
         return Device::Nul;
-    if (base == "CON")
+    if (upper_base == "CON")
         return Device::Con;
-    if (base == "CLOCK$")
+    if (upper_base == "CLOCK$")
         return Device::Clock;
-    bool numbered = base.size() == 4 && base[3] >= '1' && base[3] <= '9';
-    if (base == "AUX" || (numbered && base.compare(0, 3, "COM") == 0))
+    bool numbered = upper_base.size() == 4 && upper_base[3] >= '1' && upper_base[3] <= '9';
+    if (upper_base == "AUX" || (numbered && upper_base.substr(0, 3) == "COM"))
         return Device::Aux;
-    if (base == "PRN" || (numbered && base.compare(0, 3, "LPT") == 0))
+    if (upper_base == "PRN" || (numbered && upper_base.substr(0, 3) == "LPT"))
         return Device::Prn;
     return Device::None;
 }
@@ -67,13 +77,14 @@ Device device_name(const std::string& component) {
 bool split_dos_path(const std::string& cwd, const std::string& path,
                     std::vector<std::string>& out) {
     out.clear();
+    out.reserve(8); // one allocation for the usual depth of a DOS path
     // The components of `text` onto `out`, each ".." taking one back.
     auto add = [&out](std::string_view text) {
         size_t i = 0;
         while (i <= text.size()) {
-            size_t end = text.find_first_of("\\/", i);
-            if (end == std::string_view::npos)
-                end = text.size();
+            size_t end = i;
+            while (end < text.size() && text[end] != '\\' && text[end] != '/')
+                ++end;
             std::string_view part = text.substr(i, end - i);
             i = end + 1;
             if (part.empty() || part == ".")
@@ -84,10 +95,12 @@ bool split_dos_path(const std::string& cwd, const std::string& path,
                 continue;
             }
             // "..." and the like are no names in DOS; the others are cut to 8.3.
-            std::string name;
-            if (part.find_first_not_of('.') == std::string_view::npos || !dos_name_part(part, name))
+            if (part.find_first_not_of('.') == std::string_view::npos)
                 return false;
-            out.push_back(std::move(name));
+            if (!dos_name_part(part, out.emplace_back())) {
+                out.pop_back();
+                return false;
+            }
         }
         return true;
     };
