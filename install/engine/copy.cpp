@@ -26,12 +26,6 @@ constexpr uint32_t verify_chunk = 5000;
 // A read that cannot take the rest of a file stops this short of the end.
 constexpr uint32_t tail_reserve = 10;
 
-void progress(const char* label, const char* what) {
-    tty_puts(label);
-    tty_puts(what);
-    tty_puts("\n");
-}
-
 // Esc asks whether to end the installation; other keys are dropped.
 void check_escape() {
     if (!dos_key_waiting())
@@ -116,7 +110,7 @@ void skip_or_abort(CopyState& pipeline, FileCopy& copy) {
         output_discard();
         pipeline.out_handle = -1;
     }
-    progress("      Skipping: ", file_name(copy_entry(copy)));
+    tty_line("      Skipping: ", file_name(copy_entry(copy)));
 }
 
 // A new pending copy of `entry`. When memory runs out, what is pending is
@@ -201,7 +195,7 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         std::snprintf(source, sizeof source, "Library File --> %s", name);
     else
         std::snprintf(source, sizeof source, "%c:\\%s", p.in_drive, name);
-    progress("       Reading: ", source);
+    tty_line("       Reading: ", source);
 
     bool checking = (copy.flags & FILE_CHECK_CRC) || (p.flags & PROJECT_VERIFY);
     uint16_t crc = 0xFFFF;
@@ -222,7 +216,7 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
         }
         if (checking) {
             if (first_chunk)
-                progress("     Verifying: ", name);
+                tty_line("     Verifying: ", name);
             crc = crc16(crc, pipeline.buffer.fill, chunk);
         }
         first_chunk = false;
@@ -276,7 +270,7 @@ void flushram(CopyState& pipeline, Project& p, FileCopy* first) {
             pipeline.out_handle = open_output(p, *copy, pipeline.work_label);
             if (copy->written == 0) {
                 name_target();
-                progress("       Writing: ", target);
+                tty_line("       Writing: ", target);
             } else {
                 output_handle(pipeline.out_handle);
             }
@@ -316,7 +310,7 @@ void flushram(CopyState& pipeline, Project& p, FileCopy* first) {
         pipeline.out_handle = -1;
         output_handle(-1);
         if (copy->flags & FILE_DECOMPRESS) {
-            progress(" Decompressing: ", target);
+            tty_line(" Decompressing: ", target);
             decompress_file(pipeline.expander, p, *copy);
         }
         // The staging file is read back before it takes the target's name, so
@@ -331,7 +325,7 @@ void flushram(CopyState& pipeline, Project& p, FileCopy* first) {
                 wputs(alert_win, "Unable to reopen file \"%s\" for write verification", target);
                 retry_abort(alert_win);
             }
-            progress("     Verifying: ", target);
+            tty_line("     Verifying: ", target);
             crc_ok(pipeline, *copy, handle);
             s_close(handle);
         }

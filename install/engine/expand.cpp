@@ -26,12 +26,6 @@ constexpr size_t path_size = 256;
 static_assert(lzw_table_words * 2 <= lz_table_entries * 3);
 static_assert(lzw_table_entries <= lz_stack_slots * 2);
 
-void progress(const char* label, const char* what) {
-    tty_puts(label);
-    tty_puts(what);
-    tty_puts("\n");
-}
-
 // Writes expanded bytes; a write that does not take them all ends the
 // installation, since a full output disk cannot be helped by retrying.
 void lz_write(Project& p, int handle, const void* buffer, unsigned count) {
@@ -114,7 +108,7 @@ int skip_damaged(Project& p, const char* name) {
     wputs(verify_win, "Do you wish to skip this file (Y/N)?");
     if (!ask_yes_no(verify_win))
         terminate_install();
-    progress("      Skipping: ", name);
+    tty_line("      Skipping: ", name);
     return -1;
 }
 

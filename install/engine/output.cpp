@@ -23,13 +23,6 @@ namespace {
 
 constexpr size_t path_size = 260;
 
-// One progress line: the 16-character label, the name, a line feed.
-void progress(const char* label, const char* name) {
-    tty_puts(label);
-    tty_puts(name);
-    tty_puts("\n");
-}
-
 // An output that was closed in the middle is opened again at its end; the
 // "Appending" line names the target whenever an appended output is reopened.
 int reopen(const FileCopy& copy, const char* path, const char* target) {
@@ -38,7 +31,7 @@ int reopen(const FileCopy& copy, const char* path, const char* target) {
         fatal("Unable to reopen output file: \"%s\"", target);
     s_seek(handle, 0, DOS_SEEK_END);
     if (copy.flags & FILE_APPEND)
-        progress("     Appending: ", target);
+        tty_line("     Appending: ", target);
     return handle;
 }
 
@@ -221,7 +214,7 @@ int open_output(Project& project, FileCopy& copy, WorkLabel& label) {
             return reopen(copy, path, target);
         int handle = open_staging(project, entry);
         if (copy.flags & FILE_APPEND)
-            progress("     Appending: ", target);
+            tty_line("     Appending: ", target);
         return handle;
     }
 
@@ -268,7 +261,7 @@ void make_dirs(int drive, const char* dir) {
     for (const std::string& component : components) {
         if (dos_chdir(component.c_str()) == 0)
             continue;
-        progress("        Making: ", component.c_str());
+        tty_line("        Making: ", component.c_str());
         if (dos_mkdir(component.c_str()) != 0)
             fatal("Unable to make new directory: \"%s\"", component.c_str());
         if (dos_chdir(component.c_str()) != 0)

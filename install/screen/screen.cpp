@@ -415,6 +415,18 @@ void tty_puts(const char* text) {
     }
 }
 
+void tty_line(const char* label, const char* text) {
+    // A label, a DOS path and the line feed fit; a longer text is cut.
+    char line[400];
+    size_t length = 0;
+    for (const char* part : {label, text})
+        for (; *part && length < sizeof line - 2; ++part)
+            line[length++] = *part;
+    line[length++] = '\n';
+    line[length] = '\0';
+    tty_puts(line);
+}
+
 // --- Save stack ---------------------------------------------------------------------
 
 void scr_push(int top, int left, int bottom, int right) {

@@ -112,6 +112,8 @@ void scroll_up(int lines, int top, int left, int bottom, int right);
 int tty_putc(int ch);
 // tty_putc of every character, with a carriage return after each line feed.
 void tty_puts(const char* text);
+// One progress line: `label`, `text` and a line feed, put as one text.
+void tty_line(const char* label, const char* text);
 // Sets the viewport (cut to the screen); 0 and no change when it is empty.
 int set_viewport(int top, int left, int bottom, int right);
 // Clears the viewport and homes the cursor to its top-left cell.

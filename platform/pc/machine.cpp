@@ -340,6 +340,8 @@ void Machine::kill_at_host_op(int count) {
 bool Machine::host_fault(HostOp op) {
     if (kill_countdown_ > 0 && --kill_countdown_ == 0)
         throw ProgramKilled{kill_at_};
+    if (faults_.empty())
+        return false;
     for (HostOp key : {op, HostOp::Any}) {
         auto it = faults_.find(key);
         if (it != faults_.end() && --it->second == 0) {
