@@ -7,6 +7,7 @@
 #include "install/engine/library.h"
 #include "install/engine/output.h"
 #include "install/engine/output_progress.h"
+#include "install/engine/paths.h"
 #include "install/engine/target.h"
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"
@@ -192,9 +193,9 @@ void read_entry(CopyState& pipeline, Project& p, DiskDef& disk, FileDef& entry) 
 
     char source[160];
     if (file_kind(copy) == KIND_MEMBER)
-        std::snprintf(source, sizeof source, "Library File --> %s", name);
+        PathText(source, sizeof source).put("Library File --> ").put(name);
     else
-        std::snprintf(source, sizeof source, "%c:\\%s", p.in_drive, name);
+        PathText(source, sizeof source).put(p.in_drive).put(":\\").put(name);
     tty_line("       Reading: ", source);
 
     bool checking = (copy.flags & FILE_CHECK_CRC) || (p.flags & PROJECT_VERIFY);

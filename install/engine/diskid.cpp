@@ -1,6 +1,7 @@
 #include "install/engine/diskid.h"
 
 #include "install/dos.h"
+#include "install/engine/paths.h"
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
@@ -117,7 +118,7 @@ void check_master_disk(const Project& project, const DiskDef& disk, MasterSeen& 
     const char* version = text_or_empty(project.version);
     char drive = project.in_drive;
     char path[16];
-    std::snprintf(path, sizeof path, "%c:\\DISK.ID", drive);
+    PathText(path, sizeof path).put(drive).put(":\\DISK.ID");
     const int drive_number = std::toupper(static_cast<unsigned char>(drive)) - 'A';
 
     // The disk found last time is still in the drive: its DISK.ID is as it

@@ -4,6 +4,7 @@
 #include "install/engine/copy.h"
 #include "install/engine/diskid.h"
 #include "install/engine/output.h"
+#include "install/engine/paths.h"
 #include "install/files/checked_io.h"
 #include "install/plan/plan.h"
 #include "install/screen/dialogs.h"
@@ -139,7 +140,7 @@ int s_open_in(const Project& project, const DiskDef& disk, FileCopy& copy, int i
               MasterSeen& seen) {
     const FileDef& entry = copy_entry(copy);
     char path[260];
-    std::snprintf(path, sizeof path, "%c:\\%s", project.in_drive, file_name(entry));
+    PathText(path, sizeof path).put(project.in_drive).put(":\\").put(file_name(entry));
     check_master_disk(project, disk, seen);
 
     FileKind kind = file_kind(entry);

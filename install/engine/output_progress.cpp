@@ -1,6 +1,7 @@
 #include "install/engine/output_progress.h"
 
 #include "install/dos.h"           // close, delete, open, seek, truncate
+#include "install/engine/paths.h"  // PathText
 #include "install/screen/errors.h" // fatal
 #include "install/screen/ui.h"     // the exit's clean-up
 
@@ -37,7 +38,7 @@ void output_begun(const char* path, int handle, bool appended, uint32_t old_leng
     file.handle = handle;
     file.appended = appended;
     file.old_length = old_length;
-    std::snprintf(file.path, sizeof file.path, "%s", path);
+    PathText(file.path, sizeof file.path).put(path);
     make_exit_undo_step();
 }
 

@@ -522,6 +522,13 @@ int Machine::truncate(int handle) {
     return 0;
 }
 
+std::time_t Machine::host_time(uint16_t date, uint16_t time) {
+    // The files of a distribution mostly share one stamp.
+    if (!last_stamp_.known || last_stamp_.date != date || last_stamp_.time != time)
+        last_stamp_ = {true, date, time, hostfs::from_dos_time(date, time)};
+    return last_stamp_.host;
+}
+
 int Machine::close(int handle) {
     dos_entry();
     auto it = files_.find(handle);
@@ -545,7 +552,7 @@ int Machine::close(int handle) {
         if (f.time_set) {
             timespec times[2];
             times[0].tv_nsec = UTIME_OMIT;
-            times[1].tv_sec = hostfs::from_dos_time(f.date, f.time);
+            times[1].tv_sec = host_time(f.date, f.time);
             times[1].tv_nsec = 0;
             futimens(f.fd, times);
         }

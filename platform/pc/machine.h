@@ -19,6 +19,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -355,6 +356,13 @@ class Machine {
     std::optional<EndReport> end_;
     bool refuse_programs_ = false;
     std::map<HostOp, int> faults_;
+    // The host time of the DOS stamp set last.
+    struct Stamp {
+        bool known = false;
+        uint16_t date = 0, time = 0;
+        std::time_t host = 0;
+    } last_stamp_;
+    std::time_t host_time(uint16_t date, uint16_t time);
     std::vector<std::string> medium_faults_;
     int kill_countdown_ = 0;      // 0: no kill armed
     int writes_refused_from_ = 0; // 0: the host takes every write
