@@ -82,19 +82,34 @@ int create_output(const char* path, const char* target, char drive) {
     }
 }
 
-// "%c:%s<name>" in the directory of the entry's target; the root when the
-// target names no directory, never the drive's current directory.
-void beside_target(const Project& project, const FileDef& entry, const char* name, char* path,
-                   size_t size) {
-    char target[path_size], letter[2], dir[path_size + 3];
-    target_path(project, entry, target, sizeof target);
+// "%c:%s<name>" in the directory of `target`; the root when the target
+// names no directory, never the drive's current directory.
+void beside(const char* target, char out_drive, const char* name, char* path, size_t size) {
+    char letter[2], dir[path_size + 3];
     split_path(target, letter, dir, nullptr, nullptr);
     PathText(path, size)
-        .put(letter[0] ? letter[0] : project.out_drive)
+        .put(letter[0] ? letter[0] : out_drive)
         .put(':')
         .put(dir[0] ? dir : "\\")
         .put(name);
 }
+
+void beside_target(const Project& project, const FileDef& entry, const char* name, char* path,
+                   size_t size) {
+    char target[path_size];
+    target_path(project, entry, target, sizeof target);
+    beside(target, project.out_drive, name, path, size);
+}
+
+// An entry's target and the two names beside it that its placement uses.
+struct OutputNames {
+    char target[path_size], staging[path_size], original[path_size];
+    OutputNames(const Project& project, const FileDef& entry) {
+        target_path(project, entry, target, sizeof target);
+        beside(target, project.out_drive, "NEWFILE.$$$", staging, sizeof staging);
+        beside(target, project.out_drive, "OLDFILE.$$$", original, sizeof original);
+    }
+};
 
 } // namespace
 
@@ -108,24 +123,18 @@ void staging_path(const Project& project, const FileDef& entry, char* path, size
     beside_target(project, entry, "NEWFILE.$$$", path, size);
 }
 
-void original_path(const Project& project, const FileDef& entry, char* path, size_t size) {
-    beside_target(project, entry, "OLDFILE.$$$", path, size);
-}
-
 void restore_stopped_append(const Project& project, const FileDef& entry) {
-    char target[path_size], original[path_size];
-    target_path(project, entry, target, sizeof target);
-    original_path(project, entry, original, sizeof original);
+    const OutputNames names(project, entry);
     // Should the rename fail, the caller finds the target missing and says so;
     // the user's file stays whole as the original.
-    if (!file_exists(target) && file_exists(original))
-        best_effort(dos_rename(original, target));
+    if (!file_exists(names.target) && file_exists(names.original))
+        best_effort(dos_rename(names.original, names.target));
 }
 
 int open_staging(const Project& project, const FileDef& entry) {
-    char target[path_size], staging[path_size];
-    target_path(project, entry, target, sizeof target);
-    staging_path(project, entry, staging, sizeof staging);
+    const OutputNames names(project, entry);
+    const char* target = names.target;
+    const char* staging = names.staging;
     bool appended = entry.flags & FILE_APPEND;
     if (appended)
         restore_stopped_append(project, entry);
@@ -154,10 +163,10 @@ void copy_target_into(const Project& project, const char* target, int handle) {
 }
 
 void place_output(const Project& project, const FileDef& entry) {
-    char target[path_size], staging[path_size], original[path_size];
-    target_path(project, entry, target, sizeof target);
-    staging_path(project, entry, staging, sizeof staging);
-    original_path(project, entry, original, sizeof original);
+    const OutputNames names(project, entry);
+    const char* target = names.target;
+    const char* staging = names.staging;
+    const char* original = names.original;
     for (;;) {
         // DOS renames only onto a free name. A new target, the common case,
         // takes the staging file's name at once; an old one goes first, and

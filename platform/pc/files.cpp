@@ -24,7 +24,7 @@ std::string upper(std::string s) {
 
 // Splits "X:rest" into the drive index and the rest; -1 for a letter that is
 // no drive letter.
-int parse_drive(const std::string& path, int current, std::string& rest) {
+int parse_drive(std::string_view path, int current, std::string_view& rest) {
     if (path.size() >= 2 && path[1] == ':') {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
         rest = path.substr(2);
@@ -95,7 +95,7 @@ std::string to_crlf(const char* data, unsigned count) {
 
 bool Machine::resolve(const std::string& dos_path, Resolved& r, bool for_write,
                       const Resolved* beside) {
-    std::string rest;
+    std::string_view rest;
     r.drive = parse_drive(dos_path, current_drive_, rest);
     if (r.drive < 0 || !drives_[r.drive])
         return false; // invalid drive: an ordinary error
@@ -797,7 +797,7 @@ int Machine::mkdir(const std::string& path) {
 
 int Machine::chdir(const std::string& path) {
     dos_entry();
-    std::string rest;
+    std::string_view rest;
     int drive = parse_drive(path, current_drive_, rest);
     if (drive < 0 || !drives_[drive] || !medium_ready(drive, false))
         return -1;

@@ -74,8 +74,7 @@ Device device_name(const std::string& component) {
     return Device::None;
 }
 
-bool split_dos_path(const std::string& cwd, const std::string& path,
-                    std::vector<std::string>& out) {
+bool split_dos_path(std::string_view cwd, std::string_view path, std::vector<std::string>& out) {
     out.clear();
     out.reserve(8); // one allocation for the usual depth of a DOS path
     // The components of `text` onto `out`, each ".." taking one back.

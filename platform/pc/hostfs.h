@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <utility>
@@ -27,7 +28,7 @@ Device device_name(const std::string& component);
 // "." is dropped and ".." removes the previous component (none at the root).
 // Returns false for a component that DOS would refuse (wild cards, control
 // characters, an empty name between two dots and the like).
-bool split_dos_path(const std::string& cwd, const std::string& path, std::vector<std::string>& out);
+bool split_dos_path(std::string_view cwd, std::string_view path, std::vector<std::string>& out);
 
 // The names of the host folders a machine looks in, kept by their case-blind
 // keys so that a lookup does not read the whole folder each time. A folder's
