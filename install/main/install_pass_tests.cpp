@@ -158,6 +158,18 @@ TEST_F(InstallPass, ExistingTargetsCountTowardsTheSpace) {
     const uint32_t free = drive_free('D');
     EXPECT_EQ(free, 1457664u - (1 + 10 + 14) * 512); // a folder and two files, in clusters
     EXPECT_EQ(avail_space(p, 'D', &disk), free + 5000 + 7000 + 5000);
+    // A subdirectory that is not there holds none of them; a target of an
+    // absolute name still counts where it is.
+    p.subdir = plan_strdup("\\NONE\\", "test");
+    EXPECT_EQ(avail_space(p, 'D', &disk), free);
+    FileDef& absolute = *plan_new_file("ABS.DAT", KIND_PLAIN, "test");
+    absolute.out_name = plan_strdup("D:\\DEMO\\OLD.DAT", "test");
+    absolute.flags |= FILE_ABSOLUTE;
+    missing.next = &absolute;
+    absolute.next = &library;
+    EXPECT_EQ(avail_space(p, 'D', &disk), free + 5000);
+    p.subdir = plan_strdup("\\DEMO\\", "test");
+    missing.next = &library;
     if (setxattr((d.path() / "DEMO" / "HIDDEN.DAT").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0)
         GTEST_SKIP() << "no user extended attributes here";
     EXPECT_EQ(avail_space(p, 'D', &disk), free + 5000 + 5000);
