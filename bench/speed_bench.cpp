@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -439,10 +440,31 @@ struct InstallFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// INSTALL.EXE's free memory at its start under DOSBox 0.74's 632 KB, started
-// from a batch file with nothing resident, as FREEMEM.COM of the DOSBox tests
-// measures it for the image of this build (416 KB).
-constexpr uint32_t dosbox_free_bytes = 426224;
+// What DOSBox 0.74's 632 KB leave a program started from a batch file with
+// nothing resident, before the program takes its own memory: FREEMEM.COM of
+// the DOSBox tests measures INSTALL.EXE's free memory at its start as this
+// less the image's size in memory.
+constexpr uint32_t dosbox_program_bytes = 643648;
+
+// INSTALL.EXE's free memory at its start under DOSBox, for the image of this
+// build: its size in memory is its load module, the paragraphs its header
+// asks for beyond it (the zero-filled data and the stack) and the program
+// segment prefix.
+uint32_t dosbox_free_bytes() {
+#ifdef OMBREL_INSTALL_EXE
+    std::ifstream image(OMBREL_INSTALL_EXE, std::ios::binary);
+    uint8_t header[12] = {};
+    if (!image.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 'M' ||
+        header[1] != 'Z')
+        throw std::runtime_error("cannot read the header of " + std::string(OMBREL_INSTALL_EXE));
+    auto word = [&](int at) { return static_cast<uint32_t>(header[at] | header[at + 1] << 8); };
+    const uint32_t last_page = word(2), pages = word(4), header_paragraphs = word(8);
+    const uint32_t load = pages * 512 - (last_page ? 512 - last_page : 0) - header_paragraphs * 16;
+    return dosbox_program_bytes - (load + word(10) * 16 + 256);
+#else
+    throw std::runtime_error("INSTALL.EXE is not built here: its free memory is not known");
+#endif
+}
 constexpr uint32_t whole_copy_buffer = 64000;
 
 // The previous run's output gone, before a run and outside its time: the
@@ -456,7 +478,7 @@ void clear_output(const Distribution& d) {
 // not there; the copy buffer's size.
 uint32_t run_installer(const Distribution& d) {
     pc::MachineProfile profile = pc::default_profile();
-    profile.dos_free_bytes = dosbox_free_bytes;
+    profile.dos_free_bytes = dosbox_free_bytes();
     pc::Machine machine(profile);
     machine.map_removable('A', {pc::Medium{d.dist.string(), false, pc::Capacity::Folder}});
     machine.map_fixed('C', d.out.string());
@@ -602,7 +624,7 @@ void plain_row(const fs::path& root, const Bytes& data, int rounds) {
 
 void install_rows(const fs::path& root) {
     const Bytes data = mixed(16 * mib);
-    plain_row(root, data, 5);
+    plain_row(root, data, 15);
     // The cost per file at 100, 1,000 and 5,000 files; when a count does not
     // fit in DOS memory, the largest that does (to within 50 files) stands
     // beside it.
@@ -657,7 +679,8 @@ void install_rows(const fs::path& root) {
                 }
             }
             per_file_row(low, 3);
-            row("Largest plan in 416 KB", std::to_string(low) + " entries", "before 2490 entries",
+            row("Largest plan in " + std::to_string(dosbox_free_bytes() / 1024) + " KB",
+                std::to_string(low) + " entries", "before 2490 entries",
                 static_cast<double>(low) / 2490, ">= 8000 entries");
             break;
         }

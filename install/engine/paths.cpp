@@ -42,3 +42,26 @@ void split_path(const char* path, char* drive, char* dir, char* name, char* ext)
     if (ext)
         std::strcpy(ext, dot ? dot + 1 : "");
 }
+
+PathText::PathText(char* out, size_t size)
+    : at_(size ? out : nullptr), last_(out + (size ? size - 1 : 0)) {
+    if (at_)
+        *at_ = '\0';
+}
+
+PathText& PathText::put(char c) {
+    if (at_ && at_ < last_) {
+        *at_++ = c;
+        *at_ = '\0';
+    }
+    return *this;
+}
+
+PathText& PathText::put(const char* text) {
+    if (!at_)
+        return *this;
+    while (*text && at_ < last_)
+        *at_++ = *text++;
+    *at_ = '\0';
+    return *this;
+}

@@ -20,26 +20,9 @@ void split_path(const char* path, char* drive, char* dir, char* name, char* ext)
 // snprintf's parsing of its format costs more than the rest of the work.
 class PathText {
   public:
-    PathText(char* out, size_t size)
-        : at_(size ? out : nullptr), last_(out + (size ? size - 1 : 0)) {
-        if (at_)
-            *at_ = '\0';
-    }
-    PathText& put(char c) {
-        if (at_ && at_ < last_) {
-            *at_++ = c;
-            *at_ = '\0';
-        }
-        return *this;
-    }
-    PathText& put(const char* text) {
-        if (!at_)
-            return *this;
-        while (*text && at_ < last_)
-            *at_++ = *text++;
-        *at_ = '\0';
-        return *this;
-    }
+    PathText(char* out, size_t size);
+    PathText& put(char c);
+    PathText& put(const char* text);
 
   private:
     char* at_;   // where the next character goes; none in no room at all
