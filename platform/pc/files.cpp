@@ -241,6 +241,11 @@ int Machine::create_at(const std::string& path, DosTranslation translation, bool
         if (r.exists) {
             // DOS refuses to truncate a read-only file or a folder.
             int probe = hostfs::open_beneath(root, r.parent_fd, r.parent, r.name, O_RDONLY, 0);
+            if (probe < 0 && errno == ENOENT && !looked_again) {
+                // Taken away on the host since the folder was read.
+                names_.forget(r.parent_fd);
+                return retry_create;
+            }
             if (probe < 0)
                 return -1;
             struct stat st {};

@@ -155,8 +155,9 @@ std::string NameIndex::find(int dir_fd, const std::string& name, const struct st
             return fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? name : "";
         }
         // An index as new as the folder's stamp answers for the folder: a
-        // name it lacks is not there (whoever makes one on that word makes
-        // it exclusively), one it holds is checked by the call that uses it.
+        // name it lacks is not there (the caller that makes such a name
+        // makes it exclusively), one it holds is checked by the call that
+        // uses it.
         auto it = folder->names.find(upper(name));
         if (it == folder->names.end() || it->second.empty())
             return {};

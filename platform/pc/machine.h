@@ -285,9 +285,9 @@ class Machine {
     int next_text_byte(OpenFile& file);
     void drop_read_ahead(OpenFile& file);
     int new_handle(std::unique_ptr<OpenFile> file);
-    // One try of a create: a handle, -1, or retry_create when the name,
-    // free by the folder's index, was taken on the host meanwhile (only
-    // before `looked_again`).
+    // One try of a create: a handle, -1, or retry_create when the folder's
+    // index turned out older than the folder (a name it lacks taken, or one
+    // it holds gone, on the host meanwhile); only before `looked_again`.
     static constexpr int retry_create = -2;
     int create_at(const std::string& path, DosTranslation translation, bool looked_again);
 
