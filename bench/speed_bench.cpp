@@ -284,6 +284,19 @@ class CheckedOutput final : public LzwOutput {
     Bytes& image_;
 };
 
+// One decode of `stream` by ours into `image`, each block carried into the
+// CRC; it must give `size` bytes of CRC `crc` back, to the end code.
+void decode_checked(const Bytes& stream, Bytes& image, LzwHostMemory& memory, size_t size,
+                    uint16_t crc) {
+    LzwSpanInput input(stream);
+    CheckedOutput output(image);
+    LzwCarry carry;
+    LzwResult r = lzw_decode(memory.memory(), carry, input, output);
+    output.block(std::span<const uint8_t>(memory.block.data(), r.tail));
+    if (r.stop != LzwStop::end_code || output.size != size || output.crc != crc)
+        throw std::runtime_error("the decoder did not give the data back");
+}
+
 // Ours and wuffs on one stream, giflib's (codes of at most 12 bits, which
 // wuffs takes and mkdist's 13-bit streams are not), each block copied to the
 // image and carried into the CRC.
@@ -292,15 +305,7 @@ void wuffs_row(const Bytes& data, const Bytes& gif_file, uint16_t expected, LzwH
 #ifdef OMBREL_HAS_WUFFS
     const Bytes stream = gif_code_stream(gif_file);
     Bytes ours_image(data.size()), wuffs_image(data.size());
-    auto decode_ours = [&] {
-        LzwSpanInput input(stream);
-        CheckedOutput output(ours_image);
-        LzwCarry carry;
-        LzwResult r = lzw_decode(memory.memory(), carry, input, output);
-        output.block(std::span<const uint8_t>(memory.block.data(), r.tail));
-        if (r.stop != LzwStop::end_code || output.size != data.size() || output.crc != expected)
-            throw std::runtime_error("the decoder did not give giflib's data back");
-    };
+    auto decode_ours = [&] { decode_checked(stream, ours_image, memory, data.size(), expected); };
     Bytes wuffs_block(memory.block.size());
     std::vector<uint8_t> wuffs_state(sizeof__wuffs_lzw__decoder());
     auto* decoder = reinterpret_cast<wuffs_lzw__decoder*>(wuffs_state.data());
@@ -346,15 +351,7 @@ void lzw_rows() {
 
     Bytes ours_image(data.size()), gif_image(data.size());
     LzwHostMemory memory;
-    auto decode_ours = [&] {
-        LzwSpanInput input(stream);
-        CheckedOutput output(ours_image);
-        LzwCarry carry;
-        LzwResult r = lzw_decode(memory.memory(), carry, input, output);
-        output.block(std::span<const uint8_t>(memory.block.data(), r.tail));
-        if (r.stop != LzwStop::end_code || output.size != data.size() || output.crc != expected)
-            throw std::runtime_error("the decoder did not give the data back");
-    };
+    auto decode_ours = [&] { decode_checked(stream, ours_image, memory, data.size(), expected); };
     auto decode_gif = [&] { gif_decode(gif_file, gif_image); };
     Timing decode = race(7, decode_ours, decode_gif);
     if (gif_image != data)
