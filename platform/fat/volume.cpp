@@ -202,6 +202,14 @@ Status Volume::chain(uint32_t first, const std::string& what, std::vector<uint32
     }
 }
 
+Status Volume::file_chain(const Entry& file, std::vector<uint32_t>& out) {
+    if (Status s = chain(file.first_cluster, file.name, out); s != Status::Ok)
+        return s;
+    if (uint64_t{out.size()} * layout_.cluster_bytes() < file.size)
+        return damaged("the cluster chain of " + file.name + " is shorter than its size");
+    return Status::Ok;
+}
+
 uint32_t Volume::allocate() {
     for (uint32_t c = 2; c < layout_.clusters + 2; ++c)
         if (fat_entry(c) == 0) {
@@ -426,11 +434,9 @@ Status Volume::read(const Entry& file, uint32_t offset, void* buffer, uint32_t c
     if (offset >= file.size || count == 0)
         return Status::Ok;
     std::vector<uint32_t> clusters;
-    if (Status s = chain(file.first_cluster, file.name, clusters); s != Status::Ok)
+    if (Status s = file_chain(file, clusters); s != Status::Ok)
         return s;
     uint32_t cluster_bytes = layout_.cluster_bytes();
-    if (uint64_t{clusters.size()} * cluster_bytes < file.size)
-        return damaged("the cluster chain of " + file.name + " is shorter than its size");
     count = std::min(count, file.size - offset);
     auto* out = static_cast<uint8_t*>(buffer);
     while (got < count) {
@@ -448,11 +454,9 @@ Status Volume::write(Entry& file, uint32_t offset, const void* data, uint32_t co
                      uint32_t& written) {
     written = 0;
     std::vector<uint32_t> clusters;
-    if (Status s = chain(file.first_cluster, file.name, clusters); s != Status::Ok)
+    if (Status s = file_chain(file, clusters); s != Status::Ok)
         return s;
     uint32_t cluster_bytes = layout_.cluster_bytes();
-    if (uint64_t{clusters.size()} * cluster_bytes < file.size)
-        return damaged("the cluster chain of " + file.name + " is shorter than its size");
     if (count == 0)
         return Status::Ok; // nothing to place: no cluster is taken for it
     uint64_t end = uint64_t{offset} + count;
@@ -500,11 +504,9 @@ Status Volume::truncate(Entry& file, uint32_t size) {
     if (size >= file.size)
         return Status::Ok;
     std::vector<uint32_t> clusters;
-    if (Status s = chain(file.first_cluster, file.name, clusters); s != Status::Ok)
+    if (Status s = file_chain(file, clusters); s != Status::Ok)
         return s;
     uint32_t cluster_bytes = layout_.cluster_bytes();
-    if (uint64_t{clusters.size()} * cluster_bytes < file.size)
-        return damaged("the cluster chain of " + file.name + " is shorter than its size");
     size_t keep = (uint64_t{size} + cluster_bytes - 1) / cluster_bytes;
     if (keep == 0)
         file.first_cluster = 0;

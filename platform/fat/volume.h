@@ -116,6 +116,8 @@ class Volume {
     bool end_of_chain(uint32_t value) const;
     // The clusters of a chain, checked; `what` names its owner for damage().
     Status chain(uint32_t first, const std::string& what, std::vector<uint32_t>& out);
+    // A file's chain, checked, and long enough for its size.
+    Status file_chain(const Entry& file, std::vector<uint32_t>& out);
     // A free cluster, marked as the end of a chain; 0 when there is none.
     uint32_t allocate();
     void free_chain(const std::vector<uint32_t>& clusters);
