@@ -697,37 +697,20 @@ void probe_ega_class(Display& display, uint8_t ega_info) {
     BiosRegs r = video(0x1200, 0xFF10);
     if (r.bh() == 0xFF || r.bl() != ((ega_info >> 5) & 3) || r.bh() != ((ega_info >> 1) & 1))
         return;
-    switch (r.cl()) {
-    case 0:
-    case 6:
-        display.monitor = 'C';
-        display.graph = 0x0D;
-        display.screen_mode = 1;
-        break;
-    case 1:
-    case 2:
-    case 7:
-    case 8:
-        display.monitor = 'C';
-        display.graph = 0x0E;
-        display.screen_mode = 3;
-        break;
-    case 3:
-    case 9:
-        display.monitor = 'H';
-        display.graph = 0x10;
-        display.screen_mode = 3;
-        break;
-    case 4:
-    case 5:
-    case 10:
-    case 11:
-        display.monitor = 'M';
-        display.graph = 0x0F;
-        display.screen_mode = 7;
-        break;
-    default:
-        break;
+    // The board's switch settings: 6 to 11 are 0 to 5 again.
+    struct SwitchSetting {
+        char monitor;
+        uint8_t graph, screen_mode;
+    };
+    static constexpr SwitchSetting settings[6] = {
+        {'C', 0x0D, 1}, {'C', 0x0E, 3}, {'C', 0x0E, 3},
+        {'H', 0x10, 3}, {'M', 0x0F, 7}, {'M', 0x0F, 7},
+    };
+    if (r.cl() < 12) {
+        const SwitchSetting& setting = settings[r.cl() % 6];
+        display.monitor = setting.monitor;
+        display.graph = setting.graph;
+        display.screen_mode = setting.screen_mode;
     }
     display.ram = static_cast<uint16_t>(64 * (r.bl() + 1));
 
