@@ -148,13 +148,13 @@ compare_with_hosted() {
     echo "$(wc -l <"$run/hosted.files") files and $waits screens identical"
 }
 
-# hosted_run C_DIR [COUNT]: the hosted installer on $run/hostdist with the keys of $keys, only
-# the first COUNT that are not disk changes when COUNT is given; its screen dump on stdout.
-hosted_run() {
+# hosted_keys [COUNT]: the keys of $keys as the hosted installer's --type takes them, only the
+# first COUNT that are not disk changes when COUNT is given; a disk change is Ctrl-F4.
+hosted_keys() {
     typed=""
     n=0
     for k in $keys; do
-        [ "$k" = disk1 ] || [ "$k" = disk2 ] || [ "$n" != "${2:-}" ] || break
+        case $k in disk*) ;; *) [ "$n" != "${1:-}" ] || break ;; esac
         case $k in
         enter) typed="$typed{Enter}" ;;
         esc) typed="$typed{Esc}" ;;
@@ -163,6 +163,13 @@ hosted_run() {
         esac
         case $k in disk*) ;; *) n=$((n + 1)) ;; esac
     done
+    printf '%s' "$typed"
+}
+
+# hosted_run C_DIR [COUNT]: the hosted installer on $run/hostdist with the keys of $keys, only
+# the first COUNT that are not disk changes when COUNT is given; its screen dump on stdout.
+hosted_run() {
+    typed=$(hosted_keys "${2:-}")
     disks="$run/hostdist/disk1@1.44M"
     [ ! -d "$run/hostdist/disk2" ] || disks="$disks,$run/hostdist/disk2@1.44M"
     "$hosted" --floppy "A=$disks" --drive "C=$1" --start 'A:\' --headless \

@@ -92,18 +92,7 @@ mcopy -o -i "$tmp/boot.img" "$tmp/CONFIG.SYS" "$tmp/AUTOEXEC.BAT" ::/
 # changes aside), so that it stops at that wait and prints its screen.
 keys="enter enter enter enter enter disk2 enter disk1 enter enter enter enter"
 hosted_run() {
-    typed=""
-    n=0
-    for k in $keys; do
-        case $k in disk*) ;; *) [ "$n" != "${2:-}" ] || break ;; esac
-        case $k in
-        enter) typed="$typed{Enter}" ;;
-        esc) typed="$typed{Esc}" ;;
-        disk*) typed="$typed{Ctrl-F4}" ;;
-        *) typed="$typed$k" ;;
-        esac
-        case $k in disk*) ;; *) n=$((n + 1)) ;; esac
-    done
+    typed=$(hosted_keys "${2:-}")
     cp "$tmp/dist/disk1.img" "$tmp/dist/disk2.img" "$tmp/hosted"
     "$hosted" --floppy "A=$tmp/hosted/disk1.img,$tmp/hosted/disk2.img" --drive "C=$1" \
         --start 'A:\' --headless --env 'COMSPEC=C:\QTEST\COMMAND.COM' --set dos=7.10 --set ram=639 \
