@@ -5,24 +5,14 @@
         .section .text
         .globl  _start
 _start:
-        mov     $0x81, %si
-        xor     %dx, %dx
-1:      lodsb
-        cmp     $' ', %al
-        je      1b
-        cmp     $'0', %al
-        jb      2f
-        cmp     $'9', %al
-        ja      2f
-        sub     $'0', %al
-        xor     %ah, %ah
-        imul    $10, %dx, %dx
-        add     %ax, %dx
-        jmp     1b
-2:      cmp     $0x40, %dx
+        call    tail_number
+        mov     %bx, %dx
+        cmp     $0x40, %dx
         jae     3f
         mov     $0x40, %dx
 3:      mov     $0x3100, %ax
         int     $0x21
+
+#include "tail_number.inc"
 
         .section .note.GNU-stack, "", @progbits

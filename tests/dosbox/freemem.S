@@ -9,21 +9,8 @@
         .section .text
         .globl  _start
 _start:
-        mov     $0x81, %si
-        xor     %bx, %bx
-1:      lodsb
-        cmp     $' ', %al
-        je      1b
-        cmp     $'0', %al
-        jb      2f
-        cmp     $'9', %al
-        ja      2f
-        sub     $'0', %al
-        xor     %ah, %ah
-        imul    $10, %bx, %bx
-        add     %ax, %bx
-        jmp     1b
-2:      mov     $0x4A, %ah              // ES is the program's own segment
+        call    tail_number
+        mov     $0x4A, %ah              // ES is the program's own segment
         int     $0x21
         jc      fail
         mov     $0xFFFF, %bx
@@ -51,5 +38,7 @@ out_name:
         .asciz  "FREE.BIN"
 largest:
         .word   0
+
+#include "tail_number.inc"
 
         .section .note.GNU-stack, "", @progbits
