@@ -447,7 +447,7 @@ constexpr uint32_t dosbox_program_bytes = 643648;
 // build: its size in memory is its load module, the paragraphs its header
 // asks for beyond it (the zero-filled data and the stack) and the program
 // segment prefix.
-uint32_t dosbox_free_bytes() {
+uint32_t read_dosbox_free_bytes() {
 #ifdef OMBREL_INSTALL_EXE
     std::ifstream image(OMBREL_INSTALL_EXE, std::ios::binary);
     uint8_t header[12] = {};
@@ -462,6 +462,13 @@ uint32_t dosbox_free_bytes() {
     throw std::runtime_error("INSTALL.EXE is not built here: its free memory is not known");
 #endif
 }
+
+// Read once: the installs that are timed take it from here.
+uint32_t dosbox_free_bytes() {
+    static const uint32_t bytes = read_dosbox_free_bytes();
+    return bytes;
+}
+
 constexpr uint32_t whole_copy_buffer = 64000;
 
 // The previous run's output gone, before a run and outside its time: the
