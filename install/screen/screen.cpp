@@ -302,9 +302,11 @@ void clear_viewport() {
     set_cursor(screen.view_top, screen.view_left);
 }
 
-int tty_putc(int ch) {
-    ScreenState& screen = ui().screen;
-    int row = 0, col = 0;
+namespace {
+
+// The cursor where teletype output writes next: a column left of the
+// viewport is its left edge, one right of it the left edge of the next row.
+void teletype_cursor(const ScreenState& screen, int& row, int& col) {
     get_cursor(&row, &col);
     if (col < screen.view_left) {
         col = screen.view_left;
@@ -312,6 +314,14 @@ int tty_putc(int ch) {
         col = screen.view_left;
         ++row;
     }
+}
+
+} // namespace
+
+int tty_putc(int ch) {
+    ScreenState& screen = ui().screen;
+    int row = 0, col = 0;
+    teletype_cursor(screen, row, col);
 
     switch (ch) {
     case '\b':
@@ -375,13 +385,7 @@ constexpr bool tty_control(char ch) {
 size_t tty_put_run(const char* text) {
     ScreenState& screen = ui().screen;
     int row = 0, col = 0;
-    get_cursor(&row, &col);
-    if (col < screen.view_left) {
-        col = screen.view_left;
-    } else if (col > screen.view_right) {
-        col = screen.view_left;
-        ++row;
-    }
+    teletype_cursor(screen, row, col);
     // On the bottom row the last column scrolls first.
     int room = row < screen.view_bottom    ? screen.view_right - col + 1
                : row == screen.view_bottom ? screen.view_right - col
