@@ -394,6 +394,16 @@ Status Volume::name_for_new_entry(uint32_t directory, const std::string& name,
     return Status::Ok;
 }
 
+void Volume::put_slot(uint8_t* slot, const char* stored_name, uint8_t attributes, uint16_t date,
+                      uint16_t time, uint32_t first_cluster) {
+    std::memset(slot, 0, slot_bytes);
+    std::memcpy(slot, stored_name, 11);
+    slot[11] = attributes;
+    put16(slot + 22, time);
+    put16(slot + 24, date);
+    put16(slot + 26, first_cluster);
+}
+
 Status Volume::create(uint32_t directory, const std::string& name, uint8_t attributes,
                       uint16_t date, uint16_t time, Entry& out) {
     std::array<char, 11> stored{};
@@ -402,12 +412,7 @@ Status Volume::create(uint32_t directory, const std::string& name, uint8_t attri
     uint32_t offset = 0, index = 0;
     if (Status s = free_slot(directory, offset, index); s != Status::Ok)
         return s;
-    uint8_t* p = &image_[offset];
-    std::memset(p, 0, slot_bytes);
-    std::memcpy(p, stored.data(), 11);
-    p[11] = attributes;
-    put16(p + 22, time);
-    put16(p + 24, date);
+    put_slot(&image_[offset], stored.data(), attributes, date, time, 0);
     touch(offset, slot_bytes);
     out = entry_at(offset, directory, index);
     return Status::Ok;
@@ -582,24 +587,10 @@ Status Volume::make_directory(uint32_t parent, const std::string& name, uint16_t
     }
     uint32_t at = cluster_offset(cluster);
     std::memset(&image_[at], 0, layout_.cluster_bytes());
-    auto dot_entry = [&](uint8_t* p, const char* dots, uint32_t first) {
-        std::memset(p, ' ', 11);
-        std::memcpy(p, dots, std::strlen(dots));
-        p[11] = attr_directory;
-        put16(p + 22, time);
-        put16(p + 24, date);
-        put16(p + 26, first);
-    };
-    dot_entry(&image_[at], ".", cluster);
-    dot_entry(&image_[at + slot_bytes], "..", parent);
+    put_slot(&image_[at], ".          ", attr_directory, date, time, cluster);
+    put_slot(&image_[at + slot_bytes], "..         ", attr_directory, date, time, parent);
     touch(at, layout_.cluster_bytes());
-    uint8_t* p = &image_[offset];
-    std::memset(p, 0, slot_bytes);
-    std::memcpy(p, stored.data(), 11);
-    p[11] = attr_directory;
-    put16(p + 22, time);
-    put16(p + 24, date);
-    put16(p + 26, cluster);
+    put_slot(&image_[offset], stored.data(), attr_directory, date, time, cluster);
     touch(offset, slot_bytes);
     return Status::Ok;
 }

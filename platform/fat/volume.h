@@ -116,6 +116,10 @@ class Volume {
     bool end_of_chain(uint32_t value) const;
     // The clusters of a chain, checked; `what` names its owner for damage().
     Status chain(uint32_t first, const std::string& what, std::vector<uint32_t>& out);
+    // A new directory entry at `slot`: its 11-character stored name, the
+    // attributes, the date and time, the first cluster; the rest zero.
+    void put_slot(uint8_t* slot, const char* stored_name, uint8_t attributes, uint16_t date,
+                  uint16_t time, uint32_t first_cluster);
     // A file's chain, checked, and long enough for its size.
     Status file_chain(const Entry& file, std::vector<uint32_t>& out);
     // A free cluster, marked as the end of a chain; 0 when there is none.
